@@ -1,0 +1,32 @@
+# Installs what a fresh Debian 12 machine lacks and builds the project.
+# Sourced by scripts/run and scripts/test.
+set -euo pipefail
+
+KORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+KORVEL_BUILD=${KORVEL_BUILD:-$KORVEL_ROOT/build}
+
+KORVEL_PACKAGES=(
+  cmake g++ ninja-build pkg-config
+  qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
+  libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick fonts-dejavu-core
+)
+
+korvel_install() {
+  local missing=()
+  for pkg in "${KORVEL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+korvel_build() {
+  cmake -S "$KORVEL_ROOT" -B "$KORVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+  cmake --build "$KORVEL_BUILD" --parallel "$(nproc)"
+}

@@ -1,0 +1,4 @@
+#include "HalvCore.h"
+namespace HalvCore {
+void Log(qint64, const QString&) {}
+}

@@ -1,0 +1,6 @@
+#pragma once
+#include <QString>
+
+namespace HalvCore {
+void Log(qint64 level, const QString& message);
+}

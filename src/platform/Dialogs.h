@@ -1,0 +1,83 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+// Every modal box and file dialog goes through here, so tests (and end-to-end
+// runs, through KORVEL_DIALOG_RECORD / KORVEL_DIALOG_ANSWERS) can read and
+// answer them.
+class Dialogs {
+ public:
+  enum class Icon { None, Note, Caution, Stop };
+
+  virtual ~Dialogs() = default;
+
+  // Shows a message with the given buttons and returns the text of the button
+  // chosen. defaultButton indexes buttons; an empty buttons list means "OK".
+  virtual QString messageBox(const QString& title, const QString& text,
+                             const QStringList& buttons, int defaultButton,
+                             Icon icon) = 0;
+  // A file to open, or the empty text when cancelled. nameFilters are Qt
+  // filter texts ("Korvel Settings File (*.kcf *.mcf)").
+  virtual QString openFile(const QString& title, const QStringList& nameFilters) = 0;
+  // A file to save, or the empty text when cancelled.
+  virtual QString saveFile(const QString& title, const QString& suggestedName,
+                           const QStringList& nameFilters) = 0;
+  virtual void beep() = 0;
+
+  // The dialogs in use: the Qt form unless a test or the environment installed another.
+  static Dialogs& instance();
+  static void setInstance(std::unique_ptr<Dialogs> dialogs);
+  // Picks the scripted form when KORVEL_DIALOG_RECORD or KORVEL_DIALOG_ANSWERS is set.
+  static void installFromEnvironment();
+
+  // Convenience: a message with only an OK button.
+  static void message(const QString& text, const QString& title = QString(),
+                      Icon icon = Icon::Note);
+};
+
+class QtDialogs : public Dialogs {
+ public:
+  QString messageBox(const QString& title, const QString& text, const QStringList& buttons,
+                     int defaultButton, Icon icon) override;
+  QString openFile(const QString& title, const QStringList& nameFilters) override;
+  QString saveFile(const QString& title, const QString& suggestedName,
+                   const QStringList& nameFilters) override;
+  void beep() override;
+};
+
+// Answers dialogs from a queue and records each one. When the queue runs out a
+// message box gets its default button and a file dialog is cancelled.
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Record {
+    QString kind;  // "message", "open", "save", "beep"
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString answer;
+  };
+
+  void addAnswer(const QString& answer) { answers.push_back(answer); }
+  // When set, each record is appended to this file as one JSON line.
+  void setRecordFile(const QString& path) { recordFile = path; }
+
+  QString messageBox(const QString& title, const QString& text, const QStringList& buttons,
+                     int defaultButton, Icon icon) override;
+  QString openFile(const QString& title, const QStringList& nameFilters) override;
+  QString saveFile(const QString& title, const QString& suggestedName,
+                   const QStringList& nameFilters) override;
+  void beep() override;
+
+  std::vector<Record> records;
+  std::deque<QString> answers;
+
+ private:
+  QString takeAnswer(const QString& fallback);
+  void keep(Record record);
+  QString recordFile;
+};

@@ -1,0 +1,16 @@
+#pragma once
+#include <QRect>
+#include <QVector>
+#include <optional>
+
+// The attached screens in desktop coordinates, screen 0 the main one. Tests
+// install a fixed set (several screens, negative origins).
+namespace Screens {
+struct Screen {
+  QRect full;       // the whole screen
+  QRect available;  // without panels and docks
+};
+
+QVector<Screen> list();
+void setFake(std::optional<QVector<Screen>> screens);
+}  // namespace Screens

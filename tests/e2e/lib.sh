@@ -1,0 +1,41 @@
+# Shared steps of the end-to-end scripts: a private X server, a temporary
+# home, waiting for a window and taking a screenshot.
+set -euo pipefail
+
+e2e_start() {
+  E2E_OUT=$1
+  mkdir -p "$E2E_OUT"
+  E2E_HOME=$(mktemp -d)
+  export HOME=$E2E_HOME XDG_DATA_HOME=$E2E_HOME/data XDG_CACHE_HOME=$E2E_HOME/cache XDG_CONFIG_HOME=$E2E_HOME/config
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+  unset QT_QPA_PLATFORM
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_HOME/display" >/dev/null 2>&1 &
+  E2E_XVFB=$!
+  for _ in $(seq 100); do [ -s "$E2E_HOME/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$E2E_HOME/display")
+  trap e2e_stop EXIT
+}
+
+e2e_stop() {
+  [ -n "${E2E_APP:-}" ] && kill "$E2E_APP" 2>/dev/null || true
+  [ -n "${E2E_APP:-}" ] && wait "$E2E_APP" 2>/dev/null || true
+  kill "$E2E_XVFB" 2>/dev/null || true
+  rm -rf "$E2E_HOME"
+}
+
+# e2e_wait_window TITLE [SECONDS]: prints the window id once it is mapped.
+e2e_wait_window() {
+  local title=$1 limit=${2:-30}
+  for _ in $(seq $((limit * 10))); do
+    local id
+    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "window '$title' did not appear within ${limit}s" >&2
+  return 1
+}
+
+e2e_screenshot() {
+  import -window root "$E2E_OUT/$1.png"
+}
