@@ -2,14 +2,20 @@
 
 #include <sys/prctl.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "MainWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include "platform/SystemLog.h"
 
 namespace {
 App* g_app = nullptr;
 constexpr char kProcessName[] = "Korvel Control";
 }  // namespace
+
+const QString App::ShortVersion = QStringLiteral("3.2.1");
 
 App* theApp() { return g_app; }
 
@@ -31,4 +37,18 @@ bool App::Event_Open() {
   mainWin = ownedMainWin.get();
   mainWin->show();
   return true;
+}
+
+std::shared_ptr<Korvel> App::GetKVByID(const QString&) const { return nullptr; }
+void App::FindUnconnectedKorvels() {}
+void App::LoadSimulatedKorvel(const QString&) {}
+void App::RemoveKorvel(const std::shared_ptr<Korvel>&) {}
+void App::Quit() { quit(); }
+
+QString App::menuNameIconMap() {
+  if (!menuNameIconMapText) {
+    QFile file(QDir(Paths::resourceFolder()).filePath(QStringLiteral("menuNameIconMap.json")));
+    menuNameIconMapText = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  return *menuNameIconMapText;
 }

@@ -7,3 +7,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   resize(kWidth, kMinHeight);
   setCentralWidget(new QWidget(this));
 }
+
+void MainWindow::UpdateKVList() {}
+void MainWindow::UpdateKVListItem(const std::shared_ptr<Korvel>&) {}
+void MainWindow::RemoveKVListItem(const std::shared_ptr<Korvel>&) {}
+void MainWindow::EnableToolItem(const QString&, bool) {}
