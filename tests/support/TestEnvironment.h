@@ -1,0 +1,9 @@
+#pragma once
+#include <QTemporaryDir>
+
+// Headless platform and a private home for one test binary: XDG_*_HOME and
+// HOME point into a temporary folder, so no test touches the user's files.
+// Call before the application object is made.
+bool prepareTestEnvironment(QTemporaryDir& home);
+// After the application object exists: resources come from the build tree.
+void finishTestEnvironment();
