@@ -7,44 +7,101 @@
 
 class Korvel;
 class MainWindow;
+class KVCUSBCommTimer;
+class AboutWindow;
+class PreferenceWindow;
+class RenameWindow;
 
 // The application object: owns the device registry, the main window and the
 // 2 ms communication timer that drives every device.
 class App : public QApplication {
   Q_OBJECT
  public:
+  static constexpr int kMajorVersion = 3;
+  static constexpr int kMinorVersion = 2;
+  static constexpr int kBugVersion = 1;
+  static constexpr int NonReleaseVersion = 849;
+  static constexpr int StageCode = KORVEL_STAGE_CODE;
+  static constexpr int kFinalStage = 3;
+  static const QString ShortVersion;
+  static QString LongVersion();
+
   App(int& argc, char** argv);
   ~App() override;
 
-  // The start-up sequence; false when the program must not go on.
+  // Application events.
   bool Event_Open();
+  void Event_Activate();
+  void Event_Deactivate();
+  bool Event_CancelClose();
+  void Event_OpenDocument(const QString& file);
+  bool Event_UnhandledException(const std::exception* error);
 
-  // Registry, in the order devices were found or loaded.
+  // Registry and discovery.
   QList<std::shared_ptr<Korvel>> connectedKorvels;
   std::shared_ptr<Korvel> GetKVByID(const QString& id) const;
   std::shared_ptr<Korvel> selectedKV() const { return mselectedKV; }
+  void setSelectedKV(const std::shared_ptr<Korvel>& kv) { mselectedKV = kv; }
+  void SelectKorvel(const std::shared_ptr<Korvel>& kv);
   void FindUnconnectedKorvels();
-  void LoadSimulatedKorvel(const QString& file);
+  bool IsKorvelConnected(const QString& path) const;
   void RemoveKorvel(const std::shared_ptr<Korvel>& kv);
+  void DestroyKVList();
+  void RebuildList();
+  void KVDetectionDisable() { kvDetectEnable = false; }
+  void KVDetectionEnable() { kvDetectEnable = true; }
+  bool detectionEnabled() const { return kvDetectEnable; }
+  QString kvListString() const;
+
+  // Simulated devices.
+  void LoadBundledSimKorvels();
+  void LoadSimulatedKorvel(const QString& file);
+
+  // The 2 ms tick and its traffic test.
+  void USBCommManager();
+  bool CheckPendingComms() const;
+  // Starts the communication timer (the last start-up step).
+  void startCommTimer();
+
   void Quit();
-
-  // The menu cache folder; created at start-up when missing.
-  QString cacheFolderItem;
-  // Discovery of new USB devices runs only while true.
-  bool detectionEnabled = true;
-
+  double GetApplicationRunTime() const;
   // The text of Resources/menuNameIconMap.json, read once; empty when unreadable.
   QString menuNameIconMap();
 
-  static const QString ShortVersion;
-  static constexpr int NonReleaseVersion = 849;
+  // Where a Korvel Control of another process would show itself; false when one runs.
+  static bool SafeToRun();
+  void SetupApplicationFolders();
+
+  // The menu cache folder; created at start-up when missing.
+  QString cacheFolderItem;
+  QString supportFolder;
 
   MainWindow* mainWin = nullptr;
+  AboutWindow* aboutWin = nullptr;
+  PreferenceWindow* prefWin = nullptr;
+  RenameWindow* renameWin = nullptr;
+
+ protected:
+  bool notify(QObject* receiver, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  // Start-up steps that belong to other subsystems, in their start-up order.
+  void startupServices();
+  void startupLateServices();
+  void quitSelectionHelper();
+  bool firmwareWindowVisible() const;
+
+  bool kvDetectEnable = true;
   std::shared_ptr<Korvel> mselectedKV;
   std::unique_ptr<MainWindow> ownedMainWin;
+  std::unique_ptr<KVCUSBCommTimer> usbCommTimer;
   std::optional<QString> menuNameIconMapText;
+  double startTime = 0;
+  // Kept between ticks: whose turn is next, and idle ticks left before a scan.
+  int kvIndex = 0;
+  int detectWait = 0;
+  bool inTick = false;
 };
 
 App* theApp();

@@ -12,3 +12,4 @@ void MainWindow::UpdateKVList() {}
 void MainWindow::UpdateKVListItem(const std::shared_ptr<Korvel>&) {}
 void MainWindow::RemoveKVListItem(const std::shared_ptr<Korvel>&) {}
 void MainWindow::EnableToolItem(const QString&, bool) {}
+void MainWindow::DeleteAllRows() {}

@@ -25,4 +25,6 @@ class MainWindow : public QMainWindow {
   void UpdateKVListItem(const std::shared_ptr<Korvel>& kv);
   void RemoveKVListItem(const std::shared_ptr<Korvel>& kv);
   void EnableToolItem(const QString& name, bool enabled);
+  // Deletes every row of the device list (the registry's tear-down).
+  void DeleteAllRows();
 };

@@ -1,7 +1,10 @@
+#include <QTimer>
+
 #include "App.h"
 
 int main(int argc, char** argv) {
   App app(argc, argv);
-  if (!app.Event_Open()) return 0;
+  // Start-up runs as the first event of the loop, as the framework's Open event would.
+  QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
   return app.exec();
 }
