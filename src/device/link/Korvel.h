@@ -211,6 +211,10 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   // True when the firmware loader is recent enough for the faster update timing.
   virtual bool KernelVersionGood();
   // Menu cache files (device model); false when the file could not be read or written.
+  // A cache read for a real device (simulatedDevice false) that fails, is broken
+  // or yields no menus deletes the file, empties the description and sets the
+  // link back to discovery (state 10) with korvelStatus 0: the link step must
+  // then neither build the panel nor enter state 21.
   virtual bool MenuCacheRead(const QString& file, bool simulatedDevice);
   virtual bool MenuCacheWrite(const QString& file);
   virtual void OpenConsole();
@@ -235,7 +239,9 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
                           std::optional<QString> valueString, qint64 mode);
   virtual void SettingsLoad();
   virtual void SettingsSave();
-  virtual void SimulatorLoad(const QString& file, bool keepIdentity);
+  // False when the file gave no device (unreadable, broken, or cut short); the
+  // caller then drops the device instead of starting it.
+  virtual bool SimulatorLoad(const QString& file, bool keepIdentity);
   virtual void SimulatorSave(const QString& file = QString());
   // Chooses the timing class, makes the panel and opens the transport.
   virtual void Startup();
@@ -253,8 +259,9 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
 
   // Panel builder (control interface).
   void BuildInterface();
-  void BuildInterfaceControl(const std::shared_ptr<KVMenu>& menu, const std::shared_ptr<KVControl>& control,
-                             int left, int top);
+  // One control's widget at the layout cursor (x, y), on the page of the menu
+  // at menuIndex; moves x past the widget.
+  void BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber, qint64 controlPUI);
 
   // Field readers of a received message, bounded by its frame: a field that
   // would reach the checksum byte or the end of the block is not read. Each

@@ -1,0 +1,4 @@
+#include "device/link/Korvel.h"
+
+void Korvel::SettingsLoad() {}
+void Korvel::SettingsSave() {}
