@@ -56,6 +56,7 @@ QString QtDialogs::messageBox(const QString& title, const QString& text,
     case Icon::Note: box.setIcon(QMessageBox::Information); break;
     case Icon::Caution: box.setIcon(QMessageBox::Warning); break;
     case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
   }
   const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
   QList<QPushButton*> made;

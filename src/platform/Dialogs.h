@@ -12,7 +12,7 @@ class QWidget;
 // answer them.
 class Dialogs {
  public:
-  enum class Icon { None, Note, Caution, Stop };
+  enum class Icon { None, Note, Caution, Stop, Question };
 
   virtual ~Dialogs() = default;
 
