@@ -30,3 +30,16 @@ korvel_build() {
   cmake -S "$KORVEL_ROOT" -B "$KORVEL_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${KORVEL_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
   cmake --build "$KORVEL_BUILD" --parallel "$(nproc)"
 }
+
+# Makes the programs started afterwards talk to emulated devices: the stand-in
+# hidapi library (built with the tests) comes first on the library path, and
+# KORVEL_EMULATOR_CONFIG (default: the bundled devices) says which devices.
+korvel_use_emulator() {
+  local standin="$KORVEL_BUILD/lib/hidapi-emulator"
+  if [ ! -e "$standin/libhidapi-hidraw.so.0" ]; then
+    echo "The device emulator is not built (it comes with the tests); using USB devices." >&2
+    return 0
+  fi
+  export LD_LIBRARY_PATH="$standin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  export KORVEL_EMULATOR_CONFIG="${KORVEL_EMULATOR_CONFIG:-$KORVEL_BUILD/Resources/emulator/devices.json}"
+}
