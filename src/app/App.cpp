@@ -1,6 +1,5 @@
 #include "App.h"
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,17 +10,22 @@
 #include <QFileOpenEvent>
 
 #include "KVCUSBCommTimer.h"
+#include "MainMenu.h"
 #include "MainWindow.h"
 #include "core/HalvCore.h"
 #include "core/HalvCoreGUI.h"
+#include "core/MenuEnhancer.h"
 #include "core/PrefManager.h"
+#include "core/WindowMenuManager.h"
 #include "crash_report/BugReporter.h"
 #include "device/link/KVHID.h"
 #include "device/link/Korvel.h"
+#include "firmware/kbootModule.h"
 #include "platform/Dialogs.h"
 #include "platform/Hid.h"
 #include "platform/Paths.h"
 #include "platform/SystemLog.h"
+#include "selection_link/FramepickerIPC.h"
 #include "update/UpdaterEngine.h"
 
 namespace {
@@ -68,8 +72,6 @@ App* theApp() { return g_app; }
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
   g_app = this;
-  // The single-instance check of another start walks /proc for this name.
-  prctl(PR_SET_NAME, kProcessName, 0, 0, 0);
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();
   setQuitOnLastWindowClosed(false);
@@ -197,9 +199,14 @@ void App::Event_OpenDocument(const QString& file) {
   if (mainWin) mainWin->UpdateKVList();
 }
 
-void App::startupServices() {}
-void App::startupLateServices() {}
-void App::quitSelectionHelper() {}
+void App::startupServices() {
+  MenuEnhancer::Init(menuNameIconMap());
+  WindowMenuManager::Init(MainMenu::Menu(QStringLiteral("WindowMenu")));
+}
+
+void App::startupLateServices() { kbootModule::Init(); }
+
+void App::quitSelectionHelper() { FramepickerIPC::QuitSelectionHelperApp(); }
 bool App::firmwareWindowVisible() const { return false; }
 
 bool App::Event_UnhandledException(const std::exception* error) {
@@ -398,8 +405,7 @@ void App::LoadSimulatedKorvel(const QString& file) {
   connectedKorvels.append(kv);
   bool loaded = false;
   try {
-    kv->SimulatorLoad(file, false);
-    loaded = !kv->KVMenus.empty();
+    loaded = kv->SimulatorLoad(file, false);
   } catch (const std::exception& error) {
     HalvCore::Log(3, QStringLiteral("LoadSimulatedKorvel(): ") + QString::fromLocal8Bit(error.what()));
   }

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+struct SchedulerTest : ::testing::Test {
+  RegistryReset reset;
+  ListedHidBackend hid;
+  ScopedHidBackend useHid{hid};
+  QStringList journal;
+
+  std::shared_ptr<RecordingKorvel> add(const QString& label) {
+    auto kv = std::make_shared<RecordingKorvel>(label, &journal);
+    theApp()->connectedKorvels.append(kv);
+    return kv;
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) theApp()->USBCommManager();
+  }
+};
+
+TEST_F(SchedulerTest, SelectedDeviceStepsEveryTickOthersTakeTurns) {
+  auto a = add("A");
+  add("B");
+  add("C");
+  theApp()->setSelectedKV(a);
+  ticks(6);
+  // A's own turn passes empty, so B and C each step every third tick.
+  EXPECT_EQ(journal, QStringList({"A", "A", "B", "A", "C", "A", "A", "B", "A", "C"}));
+}
+
+TEST_F(SchedulerTest, DevicesWhoseLinkIsOffAreNeverStepped) {
+  auto a = add("A");
+  auto b = add("B");
+  a->commEnabled = false;  // a simulated device, or one that is closing
+  theApp()->setSelectedKV(a);
+  ticks(4);
+  EXPECT_EQ(journal, QStringList({"B", "B"}));
+  (void)b;
+}
+
+TEST_F(SchedulerTest, FirstIdleTickScansThenEvery500IdleTicks) {
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 1);
+  ticks(499);
+  EXPECT_EQ(hid.enumerations, 1);
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 2);
+  ticks(500);
+  EXPECT_EQ(hid.enumerations, 3);
+}
+
+TEST_F(SchedulerTest, QueuedTrafficHoldsOffDiscoveryEvenOnDisabledLinks) {
+  auto a = add("A");
+  a->commEnabled = false;
+  a->messageQueue.append(QByteArray("\x07", 1));
+  ticks(1000);
+  EXPECT_EQ(hid.enumerations, 0);
+  a->messageQueue.clear();
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 1);
+}
+
+TEST_F(SchedulerTest, CountdownRunsWhileDiscoveryIsOffAndScansOnceItIsBack) {
+  ticks(1);
+  theApp()->KVDetectionDisable();
+  ticks(5000);
+  EXPECT_EQ(hid.enumerations, 1);
+  theApp()->KVDetectionEnable();
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 2);
+}
+
+TEST_F(SchedulerTest, StepThatRemovesTheLastDeviceEndsTheTick) {
+  auto a = add("A");
+  theApp()->setSelectedKV(a);
+  a->onStep = [a] { theApp()->RemoveKorvel(a); };
+  ticks(1);
+  EXPECT_TRUE(theApp()->connectedKorvels.isEmpty());
+  EXPECT_EQ(hid.enumerations, 0);  // the countdown was not reached
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 1);
+}
+
+TEST_F(SchedulerTest, TurnIndexWrapsWhenTheRegistryShrinks) {
+  add("A");
+  auto b = add("B");
+  auto c = add("C");
+  ticks(2);  // turns A, B: the next turn is index 2
+  theApp()->RemoveKorvel(c);
+  journal.clear();
+  ticks(2);
+  EXPECT_EQ(journal, QStringList({"A", "B"}));
+  (void)b;
+}
+
+TEST_F(SchedulerTest, TickIsNotReenteredFromANestedEventLoop) {
+  auto a = add("A");
+  theApp()->setSelectedKV(a);
+  int nested = 0;
+  // A modal box inside a step would run the timer's ticks inside this one.
+  a->onStep = [&] {
+    if (nested++ < 3) theApp()->USBCommManager();
+  };
+  ticks(1);
+  EXPECT_EQ(journal, QStringList({"A"}));
+  ticks(1);
+  EXPECT_EQ(journal, QStringList({"A", "A"}));
+}
+
+TEST(SchedulerDeathTest, ErrorEscapingATickEndsInTheCrashReporter) {
+  EXPECT_EXIT(
+      {
+        auto kv = std::make_shared<RecordingKorvel>("A", new QStringList);
+        kv->onStep = [] { throw std::runtime_error("link step failed"); };
+        theApp()->connectedKorvels.append(kv);
+        theApp()->startCommTimer();
+        QCoreApplication::exec();
+      },
+      ::testing::ExitedWithCode(1), "link step failed");
+}
+
+}  // namespace
