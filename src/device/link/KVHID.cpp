@@ -55,10 +55,11 @@ QByteArray KVHID::Read() {
   // A failed read gives nothing here; its reason stays in Error() for the link.
   if (n <= 0) return QByteArray();
   ++countReads;
+  if (outstandingAnswers > 0) --outstandingAnswers;
   return QByteArray(reinterpret_cast<const char*>(buffer), n);
 }
 
-qint64 KVHID::Write(const QByteArray& message) {
+qint64 KVHID::Write(const QByteArray& message, bool awaitsAnswer) {
   if (writeError) {
     HalvCore::Log(3, QStringLiteral("KVHID.Write(): Already in writeError."));
     return -1;
@@ -83,9 +84,12 @@ qint64 KVHID::Write(const QByteArray& message) {
   const int result =
       hid->write(reinterpret_cast<const unsigned char*>(report.constData()), static_cast<size_t>(report.size()));
   ++countWrites;
+  if (awaitsAnswer) ++outstandingAnswers;
   if (result == -1) writeError = true;
   return result;
 }
+
+int KVHID::inputReportLength() const { return hid ? hid->inputReportLength() : -1; }
 
 std::optional<KVHID::UsbProperties> KVHID::usbProperties() const {
   if (!hidInfo) return std::nullopt;

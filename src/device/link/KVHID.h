@@ -41,10 +41,17 @@ class KVHID {
   QByteArray Read();
   // Writes report id 0, the message and zeros up to the input report length.
   // The HID layer's result (bytes written, or -1); 0 without record.
-  qint64 Write(const QByteArray& message);
+  // awaitsAnswer false: the device answers nothing (idle, console), so the
+  // write owes no read.
+  qint64 Write(const QByteArray& message, bool awaitsAnswer = true);
+  // The open device's input report length in bytes; -1 without open handle.
+  int inputReportLength() const;
 
-  // True while more reports were written than read.
-  bool inReadWait() const { return countReads < countWrites; }
+  // True while answers are owed: reports written that await one and were
+  // not yet matched by a report read.
+  bool inReadWait() const { return outstandingAnswers > 0; }
+  // The link gave up waiting (it sends its request again): nothing is owed.
+  void ForgetOutstandingAnswers() { outstandingAnswers = 0; }
   // A new dictionary with "path" on every call; nothing without record.
   std::optional<UsbProperties> usbProperties() const;
 
@@ -55,6 +62,7 @@ class KVHID {
  private:
   qint64 countReads = 0;
   qint64 countWrites = 0;
+  qint64 outstandingAnswers = 0;
   std::unique_ptr<HidDevice> hid;
   std::optional<HidDeviceInfo> hidInfo;
 };

@@ -296,6 +296,7 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
 
  private:
   // State steps of the link state machine.
+  void StateStep();
   void StepRequest(qint64 nextState, const QByteArray& request, const QString& logLine);
   void StepNextControlDef();
   void StepReadMenuCache();
@@ -322,7 +323,11 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   void HandleValue(const QByteArray& message);
   void HandleString(const QByteArray& message);
   void ConfirmControl(quint8 controlNumber);
+  // The control in slot controlNumber, or none (also for numbers outside 0 to 255).
+  std::shared_ptr<KVControl> ControlAt(qint64 controlNumber) const;
   void RefreshWidgets(const std::shared_ptr<KVControl>& control);
+  // After a refresh or an echo: batchState (47 or 49; 0 for none) while user
+  // blocks wait, else the status query of a Tavi device, else the next refresh.
   qint64 NextStateAfterRefresh(qint64 batchState) const;
   // Firmware, kernel header, control block, console.
   void HandleFirmwareAck(quint8 command, const QByteArray& message);
@@ -337,8 +342,16 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   // The largest block this device's reports carry.
   qint64 MaxBlockLength() const;
 
+  // Makes the hidden panel in the main window.
+  void MakePanel();
+
   // Parallel to messageQueue: whether each queued message awaits an answer.
   QList<bool> messageAwaitsAnswer;
+  // Time-outs counted when the description began to be asked for; more at
+  // its end means a reply may have landed in the wrong place.
+  qint64 discoveryTimeOutsAtStart = 0;
+  // A tick that arrives while a step runs (a nested event loop) returns at once.
+  bool tickRunning = false;
   QString mid;
   // private and unused: kept for the class's layout
   bool hidWriteError = false;
