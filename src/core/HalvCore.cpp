@@ -1,4 +1,0 @@
-#include "HalvCore.h"
-namespace HalvCore {
-void Log(qint64, const QString&) {}
-}
