@@ -2,8 +2,17 @@
 
 #include "device/model/KVControl.h"
 
-KVControlContainer::KVControlContainer(QWidget* parent) : QWidget(parent) {}
+KVControlContainer::KVControlContainer(QWidget* parent) : QWidget(parent) { userInput = false; }
 
 KVControlContainer::~KVControlContainer() = default;
 
 void KVControlContainer::UpdateDisplay() {}
+
+void KVControlContainer::Open() { UpdateDisplay(); }
+
+void KVControlContainer::EmbedWithin(QWidget* page, int left, int top, int width, int height) {
+  setParent(page);
+  setGeometry(left, top, width, height);
+  show();
+  Open();
+}

@@ -1,0 +1,108 @@
+// Selecting a device shows its panel and sets the toolbar's device items; the
+// device's own windows open from here.
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QUrl>
+
+#include "MenuContainer.h"
+#include "SupportPage.h"
+#include "app/App.h"
+#include "app/MainWindow.h"
+#include "device/link/Korvel.h"
+#include "device/link/Tavi.h"
+#include "selection_link/ControlScreenSelectionInd.h"
+#include "windows/ConsoleWindow.h"
+#include "windows/InfoWindow.h"
+#include "windows/RenameWindow.h"
+
+namespace {
+
+// The main toolbar's device items. The toolbar has no "NavvoTB"; setting it
+// changes nothing and is kept so both screen-selection items move together.
+const QString kToolSaveSettings = QStringLiteral("SaveSettings");
+const QString kToolLoadSettings = QStringLiteral("LoadSettings");
+const QString kToolScreenSelect = QStringLiteral("ScreenSelectTB");
+const QString kToolNavvo = QStringLiteral("NavvoTB");
+const QString kToolInfo = QStringLiteral("Info");
+
+void enableToolItem(const QString& name, bool enabled) {
+  App* app = theApp();
+  if (app && app->mainWin) app->mainWin->EnableToolItem(name, enabled);
+}
+
+void bringToFront(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+void Korvel::Selected(bool selected) {
+  if (!selected) {
+    // A closed device has already disabled the items and closed its panel.
+    if (interfaceStatus != kInterfaceNotBuilt && interfaceStatus != kInterfaceBuilt) return;
+    if (menuContainer) menuContainer->setVisible(false);
+    enableToolItem(kToolSaveSettings, false);
+    enableToolItem(kToolLoadSettings, false);
+    enableToolItem(kToolScreenSelect, false);
+    enableToolItem(kToolNavvo, false);
+    enableToolItem(kToolInfo, false);
+    return;
+  }
+
+  // A simulated device has no link to build its panel: the first selection
+  // does. The builder ends by selecting the device itself, so the steps below
+  // run twice then, with the same result.
+  if (simulated && interfaceStatus == kInterfaceNotBuilt) BuildInterface();
+  // A real device's panel appears when its link has built it.
+  if (interfaceStatus != kInterfaceBuilt) return;
+
+  if (menuContainer) {
+    menuContainer->setVisible(true);
+    menuContainer->SelectMenu(menuSelected);
+  }
+  if (!simulated) {
+    // The steady state keeps reading back the shown menu's values.
+    commControlState = kStateRefresh;
+    enableToolItem(kToolSaveSettings, true);
+    enableToolItem(kToolLoadSettings, true);
+  }
+  if (myTavi) {
+    enableToolItem(kToolScreenSelect, true);
+    enableToolItem(kToolNavvo, true);
+    // A description without an indicator widget leaves nothing to redraw.
+    if (ControlScreenSelectionInd* indicator = myTavi->myControlScreenSelectionInd())
+      indicator->SpecialUpdateDisplay();
+  } else {
+    enableToolItem(kToolScreenSelect, false);
+    enableToolItem(kToolNavvo, false);
+  }
+  enableToolItem(kToolInfo, true);
+}
+
+void Korvel::GetInfo() {
+  if (!GetInfoWindow) GetInfoWindow = new InfoWindow(shared_from_this());
+  bringToFront(GetInfoWindow);
+}
+
+void Korvel::OpenConsole() {
+  if (!myConsoleWindow) myConsoleWindow = new ConsoleWindow(shared_from_this());
+  bringToFront(myConsoleWindow);
+}
+
+void Korvel::OpenRenameWindow() {
+  App* app = theApp();
+  QWidget* mainWindow = app ? app->mainWin : nullptr;
+  // An earlier dialog that is still open stays; one that was closed goes now.
+  if (app && app->renameWin && !app->renameWin->isVisible()) app->renameWin->deleteLater();
+  auto* window = new RenameWindow(mainWindow);
+  if (app) app->renameWin = window;
+  window->Owner = shared_from_this();
+  bringToFront(window);
+  window->NameField->setText(name);
+  window->NameField->selectAll();
+  window->NameField->setFocus();
+}
+
+void Korvel::GetUpdates() { QDesktopServices::openUrl(QUrl(kSupportPageAddress)); }
