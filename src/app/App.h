@@ -62,6 +62,11 @@ class App : public QApplication {
   bool CheckPendingComms() const;
   // Starts the communication timer (the last start-up step).
   void startCommTimer();
+  // The scheduler as before its first tick: first turn to index 0, scan at once.
+  void RestartCommSchedule() {
+    kvIndex = 0;
+    detectWait = 0;
+  }
 
   void Quit();
   double GetApplicationRunTime() const;

@@ -38,9 +38,12 @@ class ListedHidBackend : public HidBackend {
   int enumerations = 0;
 };
 
-// Leaves the registry as a test found it.
+// Starts each test with an empty registry and a fresh scheduler, and leaves
+// them so.
 struct RegistryReset {
+  RegistryReset() { theApp()->RestartCommSchedule(); }
   ~RegistryReset() {
+    theApp()->RestartCommSchedule();
     theApp()->setSelectedKV(nullptr);
     theApp()->connectedKorvels.clear();
     theApp()->KVDetectionEnable();
