@@ -9,6 +9,7 @@
 namespace {
 constexpr size_t kMaxDescriptorBytes = 4096;  // the kernel's HID_MAX_DESCRIPTOR_SIZE
 constexpr size_t kMaxGlobalStackDepth = 16;
+constexpr unsigned long long kMaxReportBits = 16384ULL * 8;  // the kernel's HID_MAX_BUFFER_SIZE
 constexpr unsigned kLongItemPrefix = 0xFE;
 
 enum ItemType : unsigned { kMain = 0, kGlobal = 1, kLocal = 2 };
@@ -71,7 +72,12 @@ int inputReportLength(const unsigned char* descriptor, size_t length) {
         default: break;
       }
     } else if (type == kMain && tag == kInput) {
-      inputBits[globals.reportId] += static_cast<unsigned long long>(globals.reportSize) * globals.reportCount;
+      // Sizes and counts are up to 32 bits each; anything past the kernel's
+      // largest report is a broken descriptor, and stopping here keeps the sum from wrapping.
+      const unsigned long long bits = static_cast<unsigned long long>(globals.reportSize) * globals.reportCount;
+      unsigned long long& sum = inputBits[globals.reportId];
+      if (bits > kMaxReportBits || sum + bits > kMaxReportBits) return -1;
+      sum += bits;
     }
   }
 
@@ -82,9 +88,7 @@ int inputReportLength(const unsigned char* descriptor, size_t length) {
     longestBits = std::max(longestBits, bits);
   }
   if (!anyInput) return -1;
-  const unsigned long long bytes = (longestBits + 7) / 8 + (usesReportIds ? 1 : 0);
-  if (bytes > static_cast<unsigned long long>(kMaxDescriptorBytes) * 8) return -1;
-  return static_cast<int>(bytes);
+  return static_cast<int>((longestBits + 7) / 8 + (usesReportIds ? 1 : 0));
 }
 
 std::vector<unsigned char> readHidrawDescriptor(const QString& devicePath) {

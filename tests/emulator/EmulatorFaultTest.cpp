@@ -244,6 +244,7 @@ TEST(HidReportDescriptorTest, ReadsTheLongestInputReport) {
       {"no input", fromHex("75 08 95 40 91 02"), -1},
       {"item past the end", fromHex("75 08 96 40"), -1},
       {"pop without push", fromHex("B4 75 08 95 01 81 02"), -1},
+      {"absurd size", fromHex("77 FF FF FF FF 97 FF FF FF FF 81 02 81 02"), -1},
       {"empty", {}, -1},
   };
   for (const Case& c : cases) {

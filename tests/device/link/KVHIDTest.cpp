@@ -270,6 +270,27 @@ TEST_F(KVHIDTest, InReadWaitCountsReportsNotEmptyReads) {
   EXPECT_FALSE(hid->inReadWait());
 }
 
+TEST_F(KVHIDTest, WritesThatAwaitNoAnswerAndGivenUpAnswersOweNoRead) {
+  auto hid = opened();
+  hid->Write(bytes({3, 1, 0xFC}), false);  // the idle ping is not answered in kind
+  EXPECT_FALSE(hid->inReadWait());
+  hid->Write(bytes({3, 7, 0xF6}));
+  hid->Write(bytes({3, 5, 0xF8}));
+  EXPECT_TRUE(hid->inReadWait());
+  hid->ForgetOutstandingAnswers();  // the link times out and asks again
+  EXPECT_FALSE(hid->inReadWait());
+  seam.reports = {bytes({3, 2, 0xFB})};
+  hid->Read();  // a late answer after that owes nothing either
+  EXPECT_FALSE(hid->inReadWait());
+}
+
+TEST_F(KVHIDTest, InputReportLengthIsTheOpenDevicesOnly) {
+  seam.inputReportLength = 32;
+  KVHID closed(record());
+  EXPECT_EQ(closed.inputReportLength(), -1);
+  EXPECT_EQ(opened()->inputReportLength(), 32);
+}
+
 TEST_F(KVHIDTest, UsbPropertiesIsANewDictionaryWithOnlyThePath) {
   KVHID hid(record());
   std::optional<KVHID::UsbProperties> first = hid.usbProperties();
