@@ -6,6 +6,10 @@
 #include "KVControlContainer.h"
 #include "PlaceholderControl.h"
 #include "device/model/KVControl.h"
+#include "widgets/ControlAdjNumField.h"
+#include "widgets/ControlNumField.h"
+#include "widgets/ControlSlider.h"
+#include "widgets/ControlTextWidgets.h"
 
 // How to plug in a widget class: include its header here and, in its entry
 // (or in the choice function of codes 14 and 25), replace
@@ -58,23 +62,23 @@ constexpr int kStay = 0;
 // clang-format off
 const WidgetKind kWidgetKinds[] = {
   // code  class                                             width      height     x advance
-  {  0, placeholder<"ControlSlider", 510, 70>,               510,       70,        kStay},
-  {  1, placeholder<"ControlTextBox", 164, 70>,              164,       70,        172},
+  {  0, create<ControlSlider>,                               510,       70,        kStay},
+  {  1, create<ControlTextBox>,                              164,       70,        172},
   {  2, placeholder<"ControlCheckBox", 164, 70>,             164,       70,        172},
   {  3, placeholder<"ControlPullDown", 164, 70>,             164,       70,        172},
-  {  4, placeholder<"ControlNumField", 164, 70>,             164,       70,        172},
-  {  6, placeholder<"ControlMedAdjNumField", 164, 70>,       164,       70,        172},
+  {  4, create<ControlNumField>,                             164,       70,        172},
+  {  6, create<ControlMedAdjNumField>,                       164,       70,        172},
   {  9, placeholder<"ControlDoIt", 56, 70>,                  kDesigned, kDesigned, kDesignedWidthPlusGap},
-  { 10, placeholder<"ControlEditText", 164, 70>,             164,       70,        172},
+  { 10, create<ControlEditText>,                             164,       70,        172},
   // 12: no widget; the companion control shares the widget of the control before it.
   { 14, audioLevelForModel, /* ControlAudLevel2 / ControlAudLevel */ 120, 230, 130},
   // The colour box's visible group stays 120 wide, so the next widget starts 10 points after it.
   { 17, placeholder<"ControlWideColorBox", 120, 70>,         164,       70,        130},
-  { 19, placeholder<"ControlTextIndicator", 164, 70>,        164,       70,        172},
+  { 19, create<ControlTextIndicator>,                        164,       70,        172},
   { 21, placeholder<"ControlAudLevel8", 120, 230>,           120,       230,       130},
   { 22, placeholder<"ControlAction2D", 164, 151>,            164,       kDesigned, 172},
   { 23, placeholder<"ControlScreenSelectionInd", 336, 230>,  kDesigned, kDesigned, kDesignedWidthPlusGap},
-  { 24, placeholder<"ControlSmallAdjNumField", 79, 70>,      kDesigned, kDesigned, kDesignedWidthPlusGap},
+  { 24, create<ControlSmallAdjNumField>,                     kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 25, actionForModel, /* ControlMedFullCent / ControlMedDoIt */ kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 27, placeholder<"ControlAudLevel2", 120, 230>,           120,       230,       130},
 };
