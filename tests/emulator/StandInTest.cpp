@@ -60,6 +60,10 @@ class StandInProbe : public ::testing::Test {
   }
 
   ProbeRun run(const QStringList& arguments, bool withStandIn) {
+    return runProgram(QStringLiteral(KORVEL_STANDIN_PROBE), arguments, withStandIn);
+  }
+
+  ProbeRun runProgram(const QString& program, const QStringList& arguments, bool withStandIn) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (withStandIn) env.insert("LD_LIBRARY_PATH", kStandInDir);
     env.insert("LD_BIND_NOW", "1");  // a missing function fails the start, not a later call
@@ -67,7 +71,7 @@ class StandInProbe : public ::testing::Test {
     env.insert("KORVEL_EMULATOR_RECORD", dir.filePath("record.jsonl"));
     QProcess probe;
     probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(KORVEL_STANDIN_PROBE), arguments);
+    probe.start(program, arguments);
     EXPECT_TRUE(probe.waitForFinished(20000));
     ProbeRun result;
     result.exitCode = probe.exitCode();
@@ -121,6 +125,36 @@ TEST_F(StandInProbe, WithoutTheStandInTheRealLibraryShowsNoEmulatedDevice) {
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.lines.contains("missing Korvel 3.0"));
   EXPECT_TRUE(run.record.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own seam over the stand-in: the input report length comes
+// from the descriptor the library hands out, and a device that goes away
+// fails its reads with hidapi's text.
+TEST_F(StandInProbe, ProgramSeamReadsTheDescriptorAndSeesTheDeviceGo) {
+  nlohmann::json config = nlohmann::json::parse(R"({"devices": [
+    {"productString": "Korvel 3.0", "inputReportLength": 32,
+     "plug": [{"atMs": 0}, {"atMs": 600, "event": "unplug"}]}]})");
+  config["devices"][0]["description"] = emulator::testing::twoMenuDescription();
+  QFile file(dir.filePath("devices.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QByteArray::fromStdString(config.dump()));
+  file.close();
+
+  const ProbeRun run = runProgram(QStringLiteral(KORVEL_STANDIN_SEAM_PROBE), {"Korvel 3.0"}, true);
+  ASSERT_EQ(run.exitCode, 0);
+  const QStringList& out = run.lines;
+  EXPECT_TRUE(out.contains("open Success")) << out.join('\n').toStdString();
+  EXPECT_TRUE(out.contains("length 32"));
+  EXPECT_TRUE(out.contains("write 32 Success"));
+  EXPECT_TRUE(out.contains("read 32 0F 08 32 2E 31 00 42 00 53 31 32 33 00 00 2D Success"));
+  EXPECT_TRUE(out.contains("gone -1 hid_read_timeout: unexpected poll error (device disconnected)"));
+  ASSERT_GE(run.record.size(), 2u);
+  EXPECT_EQ(run.record[1]["report"], 32);
+  EXPECT_EQ(run.record.back()["kind"], "unplug");
 }
 
 }  // namespace
