@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+// The page and widget types are complete here, so that QPointer to them converts.
+#include "device/interface/KVControlContainer.h"
+#include "widgets/MenuContent.h"
+
 class Korvel;
 class KVControl;
-class KVControlContainer;
-class MenuContent;
 
 // One menu of a device: its entries in panel order (control numbers and the
 // layout codes 252 to 255), its controls and widgets once the panel is built,
