@@ -4,10 +4,14 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 
 #include "EmulatorTestSupport.h"
 #include "support/LogCapture.h"
 #include "device/link/Korvel.h"
+
+// Readable failures: texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace linktest {
 
