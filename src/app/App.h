@@ -81,6 +81,36 @@ class App : public QApplication {
   QString cacheFolderItem;
   QString supportFolder;
 
+  // Menu commands (AppMenuCommands.cpp) ---------------------------------------
+  // One handler per application item of the menu bar, bound by item name;
+  // each returns whether the command was handled. The device commands act on
+  // selectedKV() and do nothing without one.
+  virtual bool _CheckForUpdates_Action();
+  virtual bool _FileQuit_Action();
+  virtual bool _GetInfo_Action();
+  virtual bool _GetSoftwareUpdates_Action();
+  virtual bool _LoadKorvelSettingsfromFile_Action();
+  virtual bool _LoadSimulated_Action();
+  virtual bool _MenuItemAbout_Action();
+  virtual bool _MI_GetSupport_Action();
+  virtual bool _MI_TaviMagic_Action();
+  virtual bool _MI_OpenConsoleWin_Action();
+  virtual bool _MI_SetDefaults_Action();
+  virtual bool _MI_ShowFramepicker_Action();
+  virtual bool _OpenPrefWin_Action();
+  virtual bool _RebuildListMenuItem_Action();
+  virtual bool _Rename_Action();
+  virtual bool _SaveKorvelSettingstoFile_Action();
+  virtual bool _UpdateSoftware_Action();
+  // Binds the 17 item names above to their handlers (the menu bar calls it
+  // when it is built).
+  void _ApplicationAddMenuHandlers();
+  // Starts Framepicker for the selected device, or stops it, and titles the
+  // toolbar button and the menu item after it. button is the toolbar's
+  // "ScreenSelectTB" item (found by name when null).
+  void FramepickerSwitch(class QAction* button);
+  // ---- end of menu commands ----------------------------------------------------
+
   MainWindow* mainWin = nullptr;
   AboutWindow* aboutWin = nullptr;
   PreferenceWindow* prefWin = nullptr;
