@@ -1,0 +1,186 @@
+// The device object's life: start-up by USB product, closing, the kernel
+// version test.
+#include <gtest/gtest.h>
+
+#include "LinkDriver.h"
+#include "LinkTestSupport.h"
+#include "app/App.h"
+#include "device/interface/MenuContainer.h"
+#include "device/link/KVHID.h"
+#include "device/link/Tavi.h"
+#include "firmware/ProgramFirmware.h"
+#include "selection_link/FramepickerIPC.h"
+
+namespace linktest {
+namespace {
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ProgramFirmware::programSerialNumber.clear();
+    FramepickerIPC::activeTavi.reset();
+  }
+};
+
+TEST_F(Lifecycle, BootloaderWaitsWithItsTransportClosed) {
+  LogCapture log;
+  emulator::DeviceConfig config = bareDevice();
+  config.usb = {"kinetis bootloader", 0x73};
+  LinkDriver link(config);
+  link.start();
+  const Korvel& kv = *link.kv;
+  EXPECT_EQ(kv.name, QStringLiteral("Kinetis Bootloader"));
+  EXPECT_TRUE(kv.kboot);
+  EXPECT_TRUE(kv.commEnabled);
+  EXPECT_EQ(kv.commControlState, Korvel::kStateNotStarted);
+  EXPECT_EQ(kv.USBCommVersion, Korvel::kTimingKBoot);
+  EXPECT_EQ(kv.myHID->Error(), QStringLiteral("Not connected!"));
+  // While the firmware update does not wait for a bootloader the ticks do nothing.
+  link.run(20);
+  EXPECT_TRUE(link.sent().empty());
+  EXPECT_EQ(kv.commControlState, Korvel::kStateNotStarted);
+  ProgramFirmware::state = ProgramFirmware::kStateWaitKBoot;
+  link.step();
+  ProgramFirmware::state = 0;
+  EXPECT_EQ(kv.commControlState, Korvel::kStateFirmware);
+}
+
+TEST_F(Lifecycle, SimulatedDeviceHasNoLink) {
+  LogCapture log;
+  const auto kv = std::make_shared<Korvel>();
+  kv->simulated = true;
+  kv->Startup();
+  EXPECT_TRUE(log.lines.filter(QStringLiteral("KV Start: ")).isEmpty());
+  EXPECT_EQ(kv->USBCommVersion, Korvel::kTimingSimulated);
+  EXPECT_EQ(kv->commPeriod, 1);
+  EXPECT_EQ(kv->waitCycleTimeOut, 200);
+  EXPECT_FALSE(kv->commEnabled);
+  EXPECT_EQ(kv->commControlState, Korvel::kStateNotStarted);
+  EXPECT_TRUE(kv->menuContainer);
+  EXPECT_FALSE(kv->menuContainer->isVisible());
+  EXPECT_EQ(kv->interfaceStatus, Korvel::kInterfaceNotBuilt);
+}
+
+// A transport that does not open takes its device out of the registry and
+// leaves no panel behind (discovery tries again every second).
+TEST_F(Lifecycle, TransportThatDoesNotOpenLeavesNothingBehind) {
+  LogCapture log;
+  emulator::Bus bus;
+  emulator::InProcessBackend backend(bus);
+  HidDeviceInfo gone;
+  gone.path = QStringLiteral("emulated/none");
+  gone.productString = QStringLiteral("Korvel 3.0");
+  gone.productId = 2064;
+  const auto kv = std::make_shared<Korvel>(std::make_shared<KVHID>(gone));
+  theApp()->connectedKorvels.append(kv);
+  kv->Startup();
+  EXPECT_FALSE(theApp()->connectedKorvels.contains(kv));
+  EXPECT_FALSE(kv->commEnabled);
+  EXPECT_TRUE(kv->menuContainer.isNull());
+  EXPECT_TRUE(log.contains(QStringLiteral("_ERR: Korvel.Startup(): Open Hid Connection Failed")));
+}
+
+TEST_F(Lifecycle, CloseRemovesOnlyWhenAskedAndNotUnderUpdate) {
+  struct Case {
+    const char* name;
+    bool flag;
+    QString updateSerial;
+    bool staysRegistered;
+    bool lostCommunication;
+  };
+  const Case cases[] = {
+      {"close(false)", false, QString(), true, false},
+      {"close(true)", true, QString(), false, false},
+      {"close(true) under update", true, QStringLiteral("s123"), true, true},
+      {"close(true), another update", true, QStringLiteral("S999"), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    LinkDriver link(fullDevice());
+    link.start();
+    ASSERT_TRUE(link.runUntilState(Korvel::kStateAskMenuCount, 500));
+    ProgramFirmware::programSerialNumber = c.updateSerial;
+    log.clear();
+    link.kv->Close(c.flag);
+    ProgramFirmware::programSerialNumber.clear();
+    EXPECT_EQ(link.kv->commControlState, Korvel::kStateClosed);
+    EXPECT_EQ(link.kv->korvelStatus, Korvel::kStatusClosed);
+    EXPECT_EQ(link.kv->interfaceStatus, Korvel::kInterfaceClosed);
+    EXPECT_FALSE(link.kv->commEnabled);
+    EXPECT_EQ(theApp()->connectedKorvels.contains(link.kv), c.staysRegistered);
+    EXPECT_EQ(log.lines.first(), QStringLiteral("INFO: Closing connection to Unit A"));
+    EXPECT_EQ(log.contains(QStringLiteral("INFO: ProgramFirmware.LostCommunication()")), c.lostCommunication);
+    // the transport is closed: a write fails
+    EXPECT_EQ(link.kv->myHID->Write(bytes({3, 7, 0xF6})), -1);
+  }
+}
+
+TEST_F(Lifecycle, KernelVersionGood) {
+  struct Case {
+    const char* version;
+    bool inKernel;
+    bool good;
+    bool fastTiming;
+  };
+  const Case cases[] = {
+      {"1.0.4", true, true, true},   {"1.0.3", true, false, false}, {"1.10.0", true, true, true},
+      {"2.0.0", true, true, true},   {"1.0", true, false, false},   {"", true, false, false},
+      {"1.0.4", false, false, false}, {"x.y.z", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    LogCapture log;
+    const auto kv = std::make_shared<Korvel>();
+    kv->inKernel = c.inKernel;
+    kv->kernelVersion = QString::fromLatin1(c.version);
+    kv->USBCommVersion = Korvel::kTimingKorvel3;
+    EXPECT_EQ(kv->KernelVersionGood(), c.good);
+    EXPECT_EQ(kv->USBCommVersion, c.fastTiming ? Korvel::kTimingKernelGood : Korvel::kTimingKorvel3);
+    EXPECT_EQ(log.contains(QStringLiteral("_ERR: Korvel is not in Kernel!")), !c.inKernel);
+  }
+}
+
+TEST_F(Lifecycle, KernelVersionGoodByProductId) {
+  emulator::DeviceConfig config = bareDevice();
+  config.usb = {"Korvel", 2304};
+  LinkDriver link(config);
+  link.start();
+  link.kv->inKernel = true;
+  link.kv->kernelVersion = QStringLiteral("0.0.1");
+  const qint64 timing = link.kv->USBCommVersion;
+  EXPECT_TRUE(link.kv->KernelVersionGood());
+  EXPECT_EQ(link.kv->USBCommVersion, timing);
+}
+
+TEST_F(Lifecycle, TwoObjectsForOneDeviceHaveTwoIds) {
+  const auto a = std::make_shared<Korvel>();
+  const auto b = std::make_shared<Korvel>();
+  EXPECT_FALSE(a->id().isEmpty());
+  EXPECT_NE(a->id(), b->id());
+}
+
+TEST_F(Lifecycle, MenuCacheFileNameEscapesWhatWouldLeaveTheFolder) {
+  struct Case {
+    const char* model;
+    const char* sw;
+    const char* hw;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"X1", "2.1", "B", "X1_2.1_B.cached.json"},
+      {"X1", "", "", "X1__.cached.json"},
+      {"../X", "1/2", "a\\b", "%2E.%2FX_1%2F2_a%5Cb.cached.json"},
+      {".hidden", "1%", "\t", "%2Ehidden_1%25_%09.cached.json"},
+  };
+  for (const Case& c : cases) {
+    const auto kv = std::make_shared<Korvel>();
+    kv->modelNumber = QString::fromLatin1(c.model);
+    kv->swVersion = QString::fromLatin1(c.sw);
+    kv->hwVersion = QString::fromLatin1(c.hw);
+    EXPECT_EQ(kv->MenuCacheFileName(), QString::fromLatin1(c.file));
+  }
+}
+
+}  // namespace
+}  // namespace linktest
