@@ -1,19 +1,10 @@
 #include "SelfBuiltBlocks.h"
 
-#include <QApplication>
-
 #include "core/HalvCore.h"
 #include "device/interface/KVControlContainer.h"
 #include "device/link/Korvel.h"
-#include "device/model/KVControl.h"
 
 namespace SelfBuiltBlocks {
-
-std::shared_ptr<KVControl> ControlOf(const KVControlContainer& widget) {
-  const auto device = widget.owner.lock();
-  if (!device || widget.controlNumber < 0 || widget.controlNumber >= Korvel::kControlSlots) return nullptr;
-  return device->KVControls[std::size_t(widget.controlNumber)];
-}
 
 QByteArray SetValueBlock(qint64 controlNumber, qint64 value, quint8 mode) {
   QByteArray block(kSetValueBlockLength, '\0');
@@ -30,13 +21,6 @@ bool Queue(const KVControlContainer& widget, const QByteArray& block) {
   if (!device) return false;
   device->userSetControlQueue.append(block);
   return true;
-}
-
-QFont SystemFont(int points, bool bold) {
-  QFont font = QApplication::font();
-  if (points > 0) font.setPixelSize(points);
-  font.setBold(bold);
-  return font;
 }
 
 QString PlainCaption(const QString& text) {

@@ -6,10 +6,17 @@
 #include "KVControlContainer.h"
 #include "PlaceholderControl.h"
 #include "device/model/KVControl.h"
+#include "widgets/ControlAction2D.h"
 #include "widgets/ControlAdjNumField.h"
+#include "widgets/ControlCheckBox.h"
+#include "widgets/ControlDoIt.h"
+#include "widgets/ControlMedDoIt.h"
+#include "widgets/ControlMedFullCent.h"
 #include "widgets/ControlNumField.h"
+#include "widgets/ControlPullDown.h"
 #include "widgets/ControlSlider.h"
 #include "widgets/ControlTextWidgets.h"
+#include "widgets/ControlWideColorBox.h"
 
 // How to plug in a widget class: include its header here and, in its entry
 // (or in the choice function of codes 14 and 25), replace
@@ -53,8 +60,8 @@ KVControlContainer* audioLevelForModel(const WidgetChoice& choice) {
 KVControlContainer* actionForModel(const WidgetChoice& choice) {
   if (choice.modelNumber.contains(QLatin1String("Tavi"), Qt::CaseInsensitive) &&
       choice.control.controlName.compare(QLatin1String("Full Screen"), Qt::CaseInsensitive) == 0)
-    return placeholder<"ControlMedFullCent", 164, 70>(choice);
-  return placeholder<"ControlMedDoIt", 164, 70>(choice);
+    return create<ControlMedFullCent>(choice);
+  return create<ControlMedDoIt>(choice);
 }
 
 constexpr int kStay = 0;
@@ -64,19 +71,19 @@ const WidgetKind kWidgetKinds[] = {
   // code  class                                             width      height     x advance
   {  0, create<ControlSlider>,                               510,       70,        kStay},
   {  1, create<ControlTextBox>,                              164,       70,        172},
-  {  2, placeholder<"ControlCheckBox", 164, 70>,             164,       70,        172},
-  {  3, placeholder<"ControlPullDown", 164, 70>,             164,       70,        172},
+  {  2, create<ControlCheckBox>,                             164,       70,        172},
+  {  3, create<ControlPullDown>,                             164,       70,        172},
   {  4, create<ControlNumField>,                             164,       70,        172},
   {  6, create<ControlMedAdjNumField>,                       164,       70,        172},
-  {  9, placeholder<"ControlDoIt", 56, 70>,                  kDesigned, kDesigned, kDesignedWidthPlusGap},
+  {  9, create<ControlDoIt>,                                 kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 10, create<ControlEditText>,                             164,       70,        172},
   // 12: no widget; the companion control shares the widget of the control before it.
   { 14, audioLevelForModel, /* ControlAudLevel2 / ControlAudLevel */ 120, 230, 130},
   // The colour box's visible group stays 120 wide, so the next widget starts 10 points after it.
-  { 17, placeholder<"ControlWideColorBox", 120, 70>,         164,       70,        130},
+  { 17, create<ControlWideColorBox>,                         164,       70,        130},
   { 19, create<ControlTextIndicator>,                        164,       70,        172},
   { 21, placeholder<"ControlAudLevel8", 120, 230>,           120,       230,       130},
-  { 22, placeholder<"ControlAction2D", 164, 151>,            164,       kDesigned, 172},
+  { 22, create<ControlAction2D>,                             164,       kDesigned, 172},
   { 23, placeholder<"ControlScreenSelectionInd", 336, 230>,  kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 24, create<ControlSmallAdjNumField>,                     kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 25, actionForModel, /* ControlMedFullCent / ControlMedDoIt */ kDesigned, kDesigned, kDesignedWidthPlusGap},
