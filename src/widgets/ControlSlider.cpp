@@ -182,7 +182,9 @@ void ControlSlider::mySlider_ValueChanged(int, int source) {
   if (!control) return;
   ValueField->ShowRaw(mySlider->value(), control->controlDecimalPlaces);
   ControlAccess::SendValue(*this, mySlider->value());
-  ValueField->ClearWindowFocus();
+  // A field that still had the focus would commit the value just sent a
+  // second time on losing it; the slider's change is the user's one change.
+  ValueField->ClearFocusQuietly();
 }
 
 void ControlSlider::mySlider_ChangeFinished(bool, int, bool, int source) {

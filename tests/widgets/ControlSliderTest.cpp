@@ -243,6 +243,25 @@ TEST_F(ControlSliderTest, ADragIsSentOnceWhenTheMouseEntryEnds) {
   EXPECT_EQ(widget->mySlider->value(), moved);
 }
 
+TEST_F(ControlSliderTest, ADragWhileTheFieldHasTheFocusSendsOnlyTheSlidersValue) {
+  Make(0, 255, 0, 0);
+  Type(QStringLiteral("40"));
+  ASSERT_TRUE(widget->ValueField->hasFocus());
+  const QPoint thumb = Handle().center();
+  {
+    MouseHeld held;
+    QTest::mousePress(widget->mySlider, Qt::LeftButton, Qt::NoModifier, thumb);
+    QTest::mouseMove(widget->mySlider, thumb + QPoint(100, 0));
+    QTest::mouseRelease(widget->mySlider, Qt::LeftButton, Qt::NoModifier, thumb + QPoint(100, 0));
+  }
+  fx.clock.advance(200);
+  const int moved = widget->mySlider->value();
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kControl, moved)});
+  EXPECT_EQ(Field(), QString::number(moved));
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  EXPECT_FALSE(widget->userInput);
+}
+
 TEST_F(ControlSliderTest, ArrowKeysOnTheSliderSendEachStep) {
   Make(0, 255, 0, 10);
   widget->mySlider->setFocus(Qt::TabFocusReason);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <limits>
 
 #include "widgets/NumberFormat.h"
@@ -81,7 +81,8 @@ TEST(NumberFormat, ShownValuesReadBackExactlyUpToTwoPlaces) {
     for (int raw = -32768; raw <= 32767; ++raw) {
       const QString text = NumberFormat::DisplayText(raw, places);
       ASSERT_EQ(NumberFormat::EntryValue(text, places), raw) << text.toStdString();
-      ASSERT_LE(text.count(QRegularExpression(QStringLiteral("[0-9]"))), 6) << text.toStdString();
+      ASSERT_LE(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }), 6)
+          << text.toStdString();
     }
 }
 
