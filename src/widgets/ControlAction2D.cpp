@@ -94,7 +94,7 @@ ControlAction2D::ControlAction2D() {
   mDefault->setObjectName(QStringLiteral("Default"));
   setUp(mDefault, kDefaultGeometry);
   mDefault->setText(QStringLiteral("Default"));
-  mDefault->setFont(ControlAccess::SystemFont(kCaptionPoints));
+  mDefault->setFont(SelfBuiltBlocks::ButtonCaptionFont(kCaptionPoints));
   mDefault->IconAlign = PictureButton::kAlignLeft;
   connect(mDefault, &PictureButton::Action, this, [this] { Default_Action(mDefault); });
 

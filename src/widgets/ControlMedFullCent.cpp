@@ -30,7 +30,7 @@ PictureButton* makeButton(QWidget* parent, const QString& name, const QString& c
   button->setObjectName(name);
   button->setGeometry(geometry);
   button->setText(caption);
-  button->setFont(ControlAccess::SystemFont(kCaptionPoints));
+  button->setFont(SelfBuiltBlocks::ButtonCaptionFont(kCaptionPoints));
   button->Icon = Pictures::Named(picture);
   button->IconDeltaY = kIconDeltaY;
   button->SetAcceptFocus(false);

@@ -23,6 +23,12 @@ bool Queue(const KVControlContainer& widget, const QByteArray& block) {
   return true;
 }
 
+QFont ButtonCaptionFont(int points) {
+  QFont font;
+  font.setPixelSize(points);
+  return font;
+}
+
 QString PlainCaption(const QString& text) {
   QString caption = text;
   caption.replace(QLatin1Char('&'), QLatin1String("&&"));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QtGlobal>
 
@@ -21,6 +22,11 @@ QByteArray SetValueBlock(qint64 controlNumber, qint64 value, quint8 mode);
 // Appends block at the end of the owner's userSetControlQueue; a widget
 // without an owner queues nothing and gets false.
 bool Queue(const KVControlContainer& widget, const QByteArray& block);
+
+// The font for a caption inside a small fixed-size button. The panels were
+// laid out with one point to the pixel, so the caption takes its size in
+// pixels to fit the button on any screen density.
+QFont ButtonCaptionFont(int points);
 
 // A device text as the caption of a button, check box or group box, which
 // would take an ampersand for a shortcut mark: shown as it is instead.
