@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QToolBar>
 #include <QUuid>
 #include <QtEndian>
 #include <chrono>
@@ -13,6 +12,8 @@
 #include "KVHID.h"
 #include "Tavi.h"
 #include "app/App.h"
+#include "app/MainMenu.h"
+#include "app/MainToolbar.h"
 #include "app/MainWindow.h"
 #include "core/HalvCore.h"
 #include "core/HalvCoreGUI.h"
@@ -44,13 +45,16 @@ constexpr qint64 kTicksPerSecond = 60;
 
 // The menu bar's device items follow the device's life.
 void setMenuItemEnabled(const QString& name, bool enabled) {
-  (void)name;
-  (void)enabled;
+  if (QAction* item = MainMenu::Item(name)) item->setEnabled(enabled);
 }
 
 void setScreenSelectCaption(MainWindow* window, const QString& caption) {
-  (void)window;
-  (void)caption;
+  if (window && window->myToolbar) {
+    if (QAction* button = HalvCoreGUI::GetToolButton(window->myToolbar, QStringLiteral("ScreenSelectTB"))) {
+      button->setText(caption);
+    }
+  }
+  if (QAction* item = MainMenu::Item(QStringLiteral("MI_ShowFramepicker"))) item->setText(caption);
 }
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -214,9 +218,9 @@ void Korvel::Close(bool removeFromRegistry) {
     for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
       window->EnableToolItem(QString::fromLatin1(item), false);
     }
-    setMenuItemEnabled(QStringLiteral("MI_ShowFramepicker"), false);
-    setMenuItemEnabled(QStringLiteral("MI_OpenConsoleWin"), false);
   }
+  setMenuItemEnabled(QStringLiteral("MI_ShowFramepicker"), false);
+  setMenuItemEnabled(QStringLiteral("MI_OpenConsoleWin"), false);
 
   if (myTavi) {
     if (self && FramepickerIPC::activeTavi.lock() == self) FramepickerIPC::QuitSelectionHelperApp();

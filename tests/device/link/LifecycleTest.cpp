@@ -5,6 +5,10 @@
 #include "LinkDriver.h"
 #include "LinkTestSupport.h"
 #include "app/App.h"
+#include "app/MainMenu.h"
+#include "app/MainToolbar.h"
+#include "app/MainWindow.h"
+#include "core/HalvCoreGUI.h"
 #include "device/interface/MenuContainer.h"
 #include "device/link/KVHID.h"
 #include "device/link/Tavi.h"
@@ -116,6 +120,38 @@ TEST_F(Lifecycle, CloseRemovesOnlyWhenAskedAndNotUnderUpdate) {
   }
 }
 
+// Closing a screen-selection device puts the Framepicker items back to
+// "Show Selection" and disables the device items; a device without
+// screen selection leaves the caption alone.
+TEST_F(Lifecycle, CloseResetsTheScreenSelectionItems) {
+  MainWindow window;
+  theApp()->mainWin = &window;
+  QAction* button = HalvCoreGUI::GetToolButton(window.myToolbar, QStringLiteral("ScreenSelectTB"));
+  QAction* menuItem = MainMenu::Item(QStringLiteral("MI_ShowFramepicker"));
+  ASSERT_TRUE(button);
+  ASSERT_TRUE(menuItem);
+  for (const bool withTavi : {false, true}) {
+    SCOPED_TRACE(withTavi);
+    LogCapture log;
+    button->setText(QStringLiteral("Hide Selection"));
+    menuItem->setText(QStringLiteral("Hide Selection"));
+    menuItem->setEnabled(true);
+    MainMenu::Item(QStringLiteral("MI_OpenConsoleWin"))->setEnabled(true);
+    LinkDriver link(withTavi ? fullDevice() : bareDevice());
+    link.start();
+    ASSERT_TRUE(link.runUntilState(Korvel::kStateAskMenuCount, 500));
+    EXPECT_EQ(static_cast<bool>(link.kv->myTavi), withTavi);
+    link.kv->Close(false);
+    const QString expected = withTavi ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection");
+    EXPECT_EQ(button->text(), expected);
+    EXPECT_EQ(menuItem->text(), expected);
+    EXPECT_FALSE(menuItem->isEnabled());
+    EXPECT_FALSE(MainMenu::Item(QStringLiteral("MI_OpenConsoleWin"))->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+  }
+  theApp()->mainWin = nullptr;
+}
+
 TEST_F(Lifecycle, KernelVersionGood) {
   struct Case {
     const char* version;
@@ -142,6 +178,7 @@ TEST_F(Lifecycle, KernelVersionGood) {
 }
 
 TEST_F(Lifecycle, KernelVersionGoodByProductId) {
+  LogCapture log;
   emulator::DeviceConfig config = bareDevice();
   config.usb = {"Korvel", 2304};
   LinkDriver link(config);
