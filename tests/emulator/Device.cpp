@@ -197,8 +197,6 @@ void Device::advance(Time t) {
   }
 }
 
-Time Device::nextEventTime() const { return events.empty() ? -1 : events.front().at; }
-
 const UsbIdentity& Device::usbIdentity() const {
   switch (currentMode) {
     case Mode::Kernel: return cfg.kernelUsb;

@@ -147,7 +147,6 @@ class Device {
 
   // ---- Used by the bus
   void advance(Time now);
-  Time nextEventTime() const;
   void hostWrite(const uint8_t* data, size_t length);
   // The next input report when one is due, else nothing.
   std::optional<Bytes> hostRead();
