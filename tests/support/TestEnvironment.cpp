@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
 
 bool prepareTestEnvironment(QTemporaryDir& home) {
@@ -18,4 +19,7 @@ bool prepareTestEnvironment(QTemporaryDir& home) {
 
 void finishTestEnvironment() {
   Paths::setResourceFolderOverride(QStringLiteral(KORVEL_TEST_RESOURCES));
+  // A real modal box would wait for a click that never comes; unscripted
+  // dialogs get their default answer.
+  Dialogs::setInstance(std::make_unique<ScriptedDialogs>());
 }
