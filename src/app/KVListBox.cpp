@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <vector>
 
 #include "App.h"
@@ -113,7 +112,6 @@ KVListBox::KVListBox(QWidget* parent) : QListWidget(parent) {
   setDragEnabled(false);
   setUniformItemSizes(true);
   setFocusPolicy(Qt::StrongFocus);
-  setFont(rowFont(QApplication::font().pixelSize() > 0 ? QApplication::font().pixelSize() : 13, false));
   setItemDelegate(new KVListRowDelegate(this));
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
     KVListBox_Change();
