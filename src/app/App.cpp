@@ -163,7 +163,11 @@ void App::Quit() {
   KVDetectionDisable();
   quitSelectionHelper();
   DestroyKVList();
-  if (mainWin) mainWin->close();
+  if (mainWin) {
+    // The window's own close would run the quit sequence again.
+    mainWin->appQuitting = true;
+    mainWin->close();
+  }
   exit(0);
 }
 
@@ -200,6 +204,7 @@ void App::Event_OpenDocument(const QString& file) {
 }
 
 void App::startupServices() {
+  FramepickerIPC::Init();
   MenuEnhancer::Init(menuNameIconMap());
   WindowMenuManager::Init(MainMenu::Menu(QStringLiteral("WindowMenu")));
 }

@@ -1,9 +1,18 @@
 #include "FramepickerIPC.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include "core/Exceptions.h"
 #include "core/MemoryBlockOperations.h"
+#include "core/PrefManager.h"
+#include "platform/Paths.h"
+#include "platform/Screens.h"
 #include "device/link/Korvel.h"
 
 namespace FramepickerIPC {
@@ -44,6 +53,43 @@ void SendTaviMsg(const QByteArray& block, bool framed) {
   Talk->flush();
 }
 
-void QuitSelectionHelperApp() {}
+void Init() {
+  taviAppStatus = kNotRunning;
+  const QString screen = PrefManager::GetPref(QStringLiteral("active-screen"));
+  bool isNumber = false;
+  const qint64 index = screen.toLongLong(&isNumber);
+  activeScreen = isNumber && index >= 0 && index < Screens::list().size() ? index : 0;
+  const QString color = PrefManager::GetPref(QStringLiteral("frameColor"));
+  bool isColor = false;
+  const quint32 value =
+      color.startsWith(QStringLiteral("&h"), Qt::CaseInsensitive) ? color.mid(2).toUInt(&isColor, 16) : 0;
+  frameColor = isColor ? value : kDefaultFrameColor;
+}
+
+QString FramepickerExecutable() {
+  return QDir(Paths::resourceFolder()).filePath(QStringLiteral("Framepicker"));
+}
+
+void QuitSelectionHelperApp() {
+  if (Talk && Talk->state() == QLocalSocket::ConnectedState) {
+    static const QByteArray kQuit("\x01\x01\xF0", 3);
+    SendTaviMsg(kQuit, true);
+  }
+  // Only our own Framepicker, run by this user, is ours to stop: a program of
+  // the same name elsewhere, or another user's, is left alone.
+  const QString ours = QFileInfo(FramepickerExecutable()).canonicalFilePath();
+  if (ours.isEmpty()) return;
+  const uid_t me = getuid();
+  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool isPid = false;
+    const pid_t pid = entry.toInt(&isPid);
+    if (!isPid || pid == getpid()) continue;
+    const QString folder = QStringLiteral("/proc/") + entry;
+    if (QFileInfo(folder).ownerId() != me) continue;
+    if (QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget() != ours) continue;
+    ::kill(pid, SIGTERM);
+  }
+}
 
 }  // namespace FramepickerIPC

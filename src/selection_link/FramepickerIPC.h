@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -39,6 +40,18 @@ inline std::weak_ptr<Korvel> activeTavi;
 // Every Tavi the dispatcher made; nothing reads it.
 inline std::vector<std::weak_ptr<Tavi>> tavis;
 
+// The output screen Framepicker works on, and the frame colour 0xTTRRGGBB.
+inline constexpr quint32 kDefaultFrameColor = 0x3F3F3F;
+inline qint64 activeScreen = 0;
+inline quint32 frameColor = kDefaultFrameColor;
+
+// Start-up: not running; the screen from "active-screen" ("null", or an index
+// past the last screen, gives 0) and the colour from "frameColor" ("&h" and
+// hex digits; "null" gives the default). Opens nothing.
+void Init();
+// Framepicker's executable in the resource folder.
+QString FramepickerExecutable();
+
 // Bytes read from Framepicker: selections and register commands go onto the
 // active device's user queue as control blocks; kind 0xF1 makes the active
 // device ask for its selection status.
@@ -52,7 +65,8 @@ void SelectorActivate(const std::shared_ptr<Korvel>& device);
 // Forgets the active device and asks Framepicker to quit; the status stays
 // until Framepicker's connection closes.
 void SelectorDeactivate();
-// Sends Framepicker its quit message and ends its process.
+// Sends Framepicker its quit message when connected and stops this user's
+// processes whose executable is our own Framepicker.
 void QuitSelectionHelperApp();
 
 }  // namespace FramepickerIPC

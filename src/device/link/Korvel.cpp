@@ -194,7 +194,7 @@ void Korvel::MakePanel() {
   App* app = theApp();
   if (app && app->mainWin) {
     MainWindow* window = app->mainWin;
-    panel->EmbedWithin(window->panelArea(), window->listWidth(), 0, panel->width(), window->height());
+    panel->EmbedWithin(window->panelArea(), window->listWidth(), 0, panel->width(), window->panelArea()->height());
   }
   panel->setVisible(false);
   menuContainer = panel;
