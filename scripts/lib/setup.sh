@@ -10,7 +10,7 @@ KORVEL_PACKAGES=(
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
   libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  xvfb xauth xdotool imagemagick fonts-dejavu-core python3
 )
 
 korvel_install() {
