@@ -12,6 +12,7 @@
 #include "core/MenuEnhancer.h"
 #include "device/interface/MenuContainer.h"
 #include "device/link/Korvel.h"
+#include "device/model/KVControl.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -39,6 +40,12 @@ void BM_BuildPanelFromCache(benchmark::State& state) {
     state.ResumeTiming();
     device->BuildInterface();
     state.PauseTiming();
+    // What was built, so a cache that did not load shows in the table.
+    qint64 widgets = 0;
+    for (const auto& control : device->KVControls)
+      if (control) widgets += static_cast<qint64>(control->controlInstances.size());
+    state.counters["widgets"] = static_cast<double>(widgets);
+    state.counters["menus"] = static_cast<double>(device->KVMenus.size());
     releaseDevice(device);
     state.ResumeTiming();
   }
