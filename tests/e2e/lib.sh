@@ -33,6 +33,8 @@ e2e_wait_window() {
     sleep 0.1
   done
   echo "window '$title' did not appear within ${limit}s" >&2
+  # The usual cause: another Korvel Control of this user refused our start.
+  pgrep -u "$(id -u)" -x "Korvel Control" -a >&2 && echo "(another Korvel Control of this user is running)" >&2
   return 1
 }
 
