@@ -76,14 +76,21 @@ void InitPrefs(const QString& fileName) {
 void SetLongVersion(const QString& versionText) { state().longVersion = versionText; }
 QString LongVersion() { return state().longVersion; }
 
-bool ReadPrefFile() {
-  State& s = state();
+// Names prefFile inside the user's preferences folder; false, with the raw
+// message, when there is no such folder.
+static bool LocatePrefFile(State& s) {
   const QString folder = preferencesFolder();
   if (folder.isEmpty()) {
     logPlain(kNoFolder);
     return false;
   }
   s.prefFile = QDir(folder).filePath(s.prefFileName);
+  return true;
+}
+
+bool ReadPrefFile() {
+  State& s = state();
+  if (!LocatePrefFile(s)) return false;
   QFile file(s.prefFile);
   if (!file.exists()) return WritePrefFile();
   // An unreadable file is replaced by one holding what could be read (nothing).
@@ -106,12 +113,7 @@ bool ReadPrefFile() {
 
 bool WritePrefFile() {
   State& s = state();
-  const QString folder = preferencesFolder();
-  if (folder.isEmpty()) {
-    logPlain(kNoFolder);
-    return false;
-  }
-  s.prefFile = QDir(folder).filePath(s.prefFileName);
+  if (!LocatePrefFile(s)) return false;
   QByteArray text = s.longVersion.toUtf8() + '\n';
   if (s.prefDict)
     for (auto it = s.prefDict->cbegin(); it != s.prefDict->cend(); ++it)

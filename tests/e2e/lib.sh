@@ -41,3 +41,22 @@ e2e_wait_window() {
 e2e_screenshot() {
   import -window root "$E2E_OUT/$1.png"
 }
+
+# Screenshot helpers for scripts that have read the window's geometry with
+# `eval "$(xdotool getwindowgeometry --shell "$win")"` (X, Y, WIDTH, HEIGHT).
+#
+# The first screen row, from the window's top down, where at column x a run
+# of at least `run` pixels of the colours (a pattern: ffffff|cacaca) begins;
+# empty when none.
+first_row_of() {
+  local shot=$1 x=$2 colour=$3 run=${4:-1}
+  convert "$shot" -crop "1x$HEIGHT+$x+$Y" +repage -depth 8 txt:- |
+    awk -v c="#(${colour^^})" -v top="$Y" -v run="$run" '
+      /^#/ { next }
+      { split($1, p, /[,:]/); y = p[2] }
+      $0 ~ c { if (start == "") start = y; if (!found && y - start + 1 >= run) found = top + start; next }
+      { start = "" }
+      END { if (found != "") print found }'
+}
+# A checksum of one area ("WxH+X+Y") of a screenshot, to tell whether it changed.
+crop_sum() { convert "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }

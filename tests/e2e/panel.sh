@@ -18,20 +18,6 @@ eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y of the window's conte
 
 # The colour of one screen pixel of a screenshot, as rrggbb.
 pixel() { convert "$1" -format '%[hex:p{'"$2,$3"'}]' info: | cut -c1-6 | tr 'A-F' 'a-f'; }
-# The first screen row, from the window's top down, where at column x a run
-# of at least `run` pixels of the colours (a pattern: ffffff|cacaca) begins;
-# empty when none.
-first_row_of() {
-  local shot=$1 x=$2 colour=$3 run=${4:-1}
-  convert "$shot" -crop "1x$HEIGHT+$x+$Y" +repage -depth 8 txt:- |
-    awk -v c="#(${colour^^})" -v top="$Y" -v run="$run" '
-      /^#/ { next }
-      { split($1, p, /[,:]/); y = p[2] }
-      $0 ~ c { if (start == "") start = y; if (!found && y - start + 1 >= run) found = top + start; next }
-      { start = "" }
-      END { if (found != "") print found }'
-}
-crop_sum() { convert "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
 
 # The device's row appears in the list once the emulated device is discovered.
 listed=""

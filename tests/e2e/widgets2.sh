@@ -26,19 +26,6 @@ fail() {
   exit 1
 }
 shot() { import -window root "$E2E_OUT/widgets2-$1.png"; }
-# The first screen row, from the window's top down, where at column x a run
-# of at least `run` pixels of the colours (a pattern: ffffff|cacaca) begins.
-first_row_of() {
-  local file=$1 x=$2 colour=$3 run=${4:-1}
-  convert "$file" -crop "1x$HEIGHT+$x+$Y" +repage -depth 8 txt:- |
-    awk -v c="#(${colour^^})" -v top="$Y" -v run="$run" '
-      /^#/ { next }
-      { split($1, p, /[,:]/); y = p[2] }
-      $0 ~ c { if (start == "") start = y; if (!found && y - start + 1 >= run) found = top + start; next }
-      { start = "" }
-      END { if (found != "") print found }'
-}
-crop_sum() { convert "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
 # Frames as the record writes them: upper-case hex bytes with single blanks.
 sent() { grep -F '"kind":"toDevice"' "$record" 2>/dev/null | grep -cF "\"frame\":\"$1\"" || true; }
 echoed() { grep -F '"kind":"toHost"' "$record" 2>/dev/null | grep -cF "\"frame\":\"$1\"" || true; }
