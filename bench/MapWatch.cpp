@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     select(fd + 1, &fds, nullptr, nullptr, &tv);
   }
 done:
-  kill(child, SIGTERM);
+  // SIGTERM would open the program's crash report window and keep it running.
+  kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   XCloseDisplay(d);
   return result;

@@ -5,6 +5,8 @@ since hid_init, kind, device, frame hex) for bench/run.
   record.py steady RECORD N        exit 0 once N devices are in steady refresh
   record.py discovery RECORD PACE  discovery time of the one device vs. the pacing ideal
   record.py cached RECORD          version reply to the first refresh request
+  record.py firmware RECORD PACE   first S-record sent to the end-of-file acknowledgement vs. the pacing ideal
+  record.py firmware-done RECORD   exit 0 once the end-of-file acknowledgement is in the record
 """
 import json
 import sys
@@ -14,6 +16,10 @@ import sys
 DESCRIPTION = {5, 7, 16, 18, 20, 22}
 VALUE_REQUEST = 24
 VERSION_REPLY = 8
+# The firmware download: an S-record, its acknowledgement, the end-of-file code.
+SRECORD = 84
+SRECORD_ACK = 85
+END_OF_FILE = 255
 
 
 def frames(path):
@@ -73,6 +79,28 @@ def main():
         start = steady_start(fs)
         described = sum(1 for t, k, c in fs if k == "toDevice" and c in (16, 18, 20, 22))
         print(f"{start - version} {described}")
+        return 0
+    if cmd in ("firmware", "firmware-done"):
+        sent, eof = [], None
+        with open(path) as f:
+            for line in f:
+                try:
+                    e = json.loads(line)
+                except ValueError:
+                    continue
+                b = bytes.fromhex(e.get("frame", ""))
+                if len(b) < 3:
+                    continue
+                if e["kind"] == "toDevice" and b[1] == SRECORD:
+                    sent.append(e["tick"])
+                elif e["kind"] == "toHost" and b[1] == SRECORD_ACK and b[2] == END_OF_FILE and eof is None:
+                    eof = e["tick"]
+        if eof is None or not sent:
+            return 1
+        if cmd == "firmware-done":
+            return 0
+        pace = int(sys.argv[3])
+        print(f"{eof - sent[0]} {len(sent) * pace * 2} {len(sent)}")
         return 0
     return 2
 

@@ -10,12 +10,17 @@ KORVEL_PACKAGES=(
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
   libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core python3
+  xvfb xauth xdotool xclip imagemagick fonts-dejavu-core python3 openssl
 )
+# The fuzz build (scripts/fuzz): clang, its libFuzzer and sanitizer runtimes,
+# and llvm-symbolizer for readable stacks.
+KORVEL_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 
+# korvel_install [PACKAGE...]: the project's packages, or the ones named.
 korvel_install() {
-  local missing=()
-  for pkg in "${KORVEL_PACKAGES[@]}"; do
+  local wanted=("$@") missing=()
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${KORVEL_PACKAGES[@]}")
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -21,12 +21,15 @@
 #include "device/link/KVHID.h"
 #include "device/link/Korvel.h"
 #include "firmware/kbootModule.h"
+#include "platform/CrashHandOver.h"
 #include "platform/Dialogs.h"
 #include "platform/Hid.h"
 #include "platform/Paths.h"
+#include "platform/ProcessList.h"
 #include "platform/SystemLog.h"
 #include "selection_link/FramepickerIPC.h"
 #include "update/UpdaterEngine.h"
+#include "windows/LoadSoftwareWindow.h"
 
 namespace {
 App* g_app = nullptr;
@@ -75,6 +78,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();
   setQuitOnLastWindowClosed(false);
+  // Every end of the event loop passes here once: the Quit sequence's exit,
+  // a quit request of the desktop, any other exit. A quit request that a
+  // window refuses ends nothing and runs nothing.
+  connect(this, &QCoreApplication::aboutToQuit, this, [this] { Event_CancelClose(); });
 }
 
 App::~App() {
@@ -110,8 +117,8 @@ bool App::Event_Open() {
   mainWin = ownedMainWin.get();
   mainWin->show();
 
-  UpdaterEngine::Init(StageCode == kFinalStage ? QStringLiteral(KORVEL_RELEASE_FEED)
-                                               : QStringLiteral(KORVEL_BETA_FEED),
+  UpdaterEngine::Init(StageCode == kFinalStage ? UpdaterEngine::ReleaseFeedURL()
+                                               : UpdaterEngine::BetaFeedURL(),
                       QString());
 
   if (PrefManager::GetPref(QStringLiteral("LoadSimulatedOnOpen"))
@@ -132,19 +139,12 @@ void App::startCommTimer() {
 bool App::SafeToRun() {
   static const QStringList kNames = {QStringLiteral("KORVEL PC.EXE"), QStringLiteral("KORVELPC.EXE"),
                                      QStringLiteral("KORVEL CONTROL")};
-  const QString self = QString::number(getpid());
-  const uid_t me = getuid();
-  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QString& entry : entries) {
-    bool isPid = false;
-    entry.toInt(&isPid);
-    if (!isPid || entry == self) continue;
-    // Another user's program of the same name is no concern of ours.
-    if (QFileInfo(QStringLiteral("/proc/") + entry).ownerId() != me) continue;
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(entry));
-    if (!comm.open(QIODevice::ReadOnly)) continue;
-    const QString name = QString::fromUtf8(comm.readAll()).trimmed().toUpper();
-    if (kNames.contains(name)) return false;
+  const qint64 self = ProcessList::ownPid();
+  // Another user's program of the same name is no concern of ours; the list
+  // holds only this user's.
+  for (const ProcessList::Process& process : ProcessList::ofThisUser()) {
+    if (process.pid == self) continue;
+    if (kNames.contains(process.name.toUpper())) return false;
   }
   return true;
 }
@@ -185,7 +185,7 @@ QString App::menuNameIconMap() {
 
 void App::Event_Activate() {
   HalvCoreGUI::AppIsActive = true;
-  if (mainWin && mainWin->isHidden() && !firmwareWindowVisible()) mainWin->show();
+  if (mainWin && mainWin->isHidden() && !firmwareWindowVisible()) mainWin->Show();
   HalvCore::Log(1, QStringLiteral("App.Activate()"));
 }
 
@@ -212,7 +212,10 @@ void App::startupServices() {
 void App::startupLateServices() { kbootModule::Init(); }
 
 void App::quitSelectionHelper() { FramepickerIPC::QuitSelectionHelperApp(); }
-bool App::firmwareWindowVisible() const { return false; }
+bool App::firmwareWindowVisible() const {
+  const LoadSoftwareWindow* window = LoadSoftwareWindow::existing();
+  return window && window->isVisible();
+}
 
 bool App::Event_UnhandledException(const std::exception* error) {
   return BugReporter::UnhandledException(error);
@@ -242,9 +245,6 @@ bool App::event(QEvent* e) {
     case QEvent::ApplicationDeactivate:
       Event_Deactivate();
       break;
-    case QEvent::Quit:
-      Event_CancelClose();
-      break;
     default:
       break;
   }
@@ -256,7 +256,9 @@ bool App::event(QEvent* e) {
 void App::USBCommManager() {
   // A step that opens a modal box runs a nested event loop, which would
   // deliver ticks inside this one; those return at once.
-  if (inTick) return;
+  // Nor does it run while a crash report is open: the program is ending,
+  // and a fault that repeats each tick must not end it before the report.
+  if (inTick || CrashHandOver::reportInProgress()) return;
   inTick = true;
   struct Reset {
     bool& flag;

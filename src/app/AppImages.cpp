@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kListIconSize = 44;
 constexpr int kToolbarIconSize = 32;
+constexpr int kAppIconSize = 128;
 
 const QColor kInk(0x3A, 0x3F, 0x44);
 const QColor kAccent(0x2F, 0x7B, 0xD8);
@@ -117,7 +118,66 @@ QPixmap infoIcon() {
   return pixmap;
 }
 
+// Three sliders with their knobs at different heights: the general settings.
+QPixmap generalIcon() {
+  QPixmap pixmap = canvas(kToolbarIconSize);
+  QPainter g(&pixmap);
+  g.setRenderHint(QPainter::Antialiasing);
+  const qreal knobs[] = {20, 9, 15};
+  for (int i = 0; i < 3; ++i) {
+    const qreal x = 7 + 9 * i;
+    g.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+    g.drawLine(QPointF(x, 4), QPointF(x, 28));
+    g.setPen(Qt::NoPen);
+    g.setBrush(kAccent);
+    g.drawRoundedRect(QRectF(x - 4, knobs[i] - 3, 8, 6), 2, 2);
+  }
+  return pixmap;
+}
+
+// The application icon: the device front of the list icon, drawn large.
+QPixmap appIcon() {
+  QPixmap pixmap = canvas(kAppIconSize);
+  QPainter g(&pixmap);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(Qt::NoPen);
+  g.setBrush(kInk);
+  g.drawRoundedRect(QRectF(6, 18, 116, 92), 16, 16);
+  g.setBrush(QColor(0x1B, 0x24, 0x2C));
+  g.drawRoundedRect(QRectF(20, 32, 88, 38), 6, 6);
+  g.setPen(QColor(0x7E, 0xD9, 0xFF));
+  g.setFont(boldFont(28));
+  g.drawText(QRectF(20, 32, 88, 38), Qt::AlignCenter, QStringLiteral("KV"));
+  g.setPen(Qt::NoPen);
+  g.setBrush(QColor(0xE8, 0xE8, 0xE8));
+  for (int i = 0; i < 3; ++i) g.drawEllipse(QRectF(29 + 28 * i, 82, 14, 14));
+  return pixmap;
+}
+
+// A page with a folded corner and a band of code lines: a software file.
+QPixmap softwareFileIcon() {
+  QPixmap pixmap = canvas(kToolbarIconSize);
+  QPainter g(&pixmap);
+  g.setRenderHint(QPainter::Antialiasing);
+  QPainterPath page;
+  page.moveTo(6, 2);
+  page.lineTo(20, 2);
+  page.lineTo(26, 8);
+  page.lineTo(26, 30);
+  page.lineTo(6, 30);
+  page.closeSubpath();
+  g.setPen(QPen(kInk, 1.5));
+  g.setBrush(Qt::white);
+  g.drawPath(page);
+  g.drawLine(QPointF(20, 2), QPointF(20, 8));
+  g.drawLine(QPointF(20, 8), QPointF(26, 8));
+  g.setPen(QPen(kAccent, 2));
+  for (int y = 13; y <= 25; y += 4) g.drawLine(QPointF(10, y), QPointF(y % 8 ? 22 : 18, y));
+  return pixmap;
+}
+
 QPixmap make(const QString& name) {
+  if (name == QLatin1String("ModuleSoftwareFile_32")) return softwareFileIcon();
   if (name == QLatin1String("Korvel_List_Icon")) return listIcon(kInk, QStringLiteral("KV"));
   if (name == QLatin1String("KBOOT_List_Icon")) return listIcon(QColor(0xD9, 0x7A, 0x12), QStringLiteral("KB"));
   if (name == QLatin1String("Toolbar_Icon_Refresh")) return refreshIcon();
@@ -125,6 +185,8 @@ QPixmap make(const QString& name) {
   if (name == QLatin1String("Toolbar_Icon_KVLoad")) return transferIcon(false);
   if (name == QLatin1String("Toolbar_Icon_Framepicker")) return framepickerIcon();
   if (name == QLatin1String("Toolbar_Icon_Info")) return infoIcon();
+  if (name == QLatin1String("Toolbar_Icon_General")) return generalIcon();
+  if (name == QLatin1String("AppIcon128pt")) return appIcon();
   return {};
 }
 

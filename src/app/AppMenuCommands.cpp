@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "core/HalvCoreGUI.h"
 #include "device/link/Korvel.h"
+#include "selection_link/DisplaySelectorControl.h"
 #include "selection_link/FramepickerIPC.h"
 #include "update/UpdaterEngine.h"
 #include "windows/AboutWindow.h"
@@ -47,8 +48,11 @@ void App::_ApplicationAddMenuHandlers() {
       {"UpdateSoftware", &App::_UpdateSoftware_Action},
   };
   // Called through the member pointer, so an override in a subclass runs.
-  for (const auto& [name, handler] : kHandlers)
-    MainMenu::AddApplicationMenuHandler(QString::fromLatin1(name), [this, handler] { return (this->*handler)(); });
+  // A plain copy, not a structured binding: clang 14 refuses to capture a binding in a lambda.
+  for (const auto& entry : kHandlers) {
+    const Handler handler = entry.second;
+    MainMenu::AddApplicationMenuHandler(QString::fromLatin1(entry.first), [this, handler] { return (this->*handler)(); });
+  }
 }
 
 bool App::_CheckForUpdates_Action() {
@@ -117,7 +121,13 @@ bool App::_MI_ShowFramepicker_Action() {
 }
 
 bool App::_OpenPrefWin_Action() {
-  if (!prefWin) prefWin = new PreferenceWindow();
+  if (!prefWin) {
+    prefWin = new PreferenceWindow();
+    // The screen chooser is the selection link's; the window gives it its place
+    // on the Selection page and its half-second refresh.
+    auto* chooser = new DisplaySelectorControl();
+    prefWin->PlaceScreenChooser(chooser, [chooser] { chooser->Update(); });
+  }
   prefWin->show();
   prefWin->raise();
   prefWin->activateWindow();
@@ -158,7 +168,8 @@ void App::FramepickerSwitch(QAction* button) {
   // from any other state the switch stops it.
   if (FramepickerIPC::taviAppStatus == FramepickerIPC::kNotRunning && selectedKV()) {
     FramepickerIPC::SelectorActivate(selectedKV());
-    text = kHideSelection;
+    // A Framepicker that could not start leaves the link as it was.
+    text = FramepickerIPC::taviAppStatus == FramepickerIPC::kNotRunning ? kShowSelection : kHideSelection;
   } else {
     FramepickerIPC::SelectorDeactivate();
     text = kShowSelection;

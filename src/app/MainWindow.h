@@ -36,8 +36,10 @@ class MainWindow : public QMainWindow {
   MainToolbar* myToolbar = nullptr;
   ::KVListBox* KVListBox = nullptr;
 
-  // The framework's show, then the growth to the minimum size.
-  void Show();
+  // The framework's show, then the growth to the minimum size. Every showing
+  // of the window again comes here: the program's activation, the firmware
+  // update's end and the Window menu (which finds it by name).
+  Q_INVOKABLE virtual void Show();
 
   // Device list operations.
   void UpdateKVList();

@@ -3,8 +3,11 @@
 #include <QTimer>
 
 #include "App.h"
+#include "crash_report/BugReporter.h"
 
 int main(int argc, char** argv) {
+  // Started by a failed Korvel Control to show its crash report.
+  if (BugReporter::IsReportOnlyLaunch(argc, argv)) return BugReporter::ReportOnlyMain(argc, argv);
   // The single-instance check of a second start finds us by this name.
   prctl(PR_SET_NAME, "Korvel Control", 0, 0, 0);
   App app(argc, argv);

@@ -28,6 +28,9 @@ void Log(qint64 level, const QString& message);
 void writeRecentLog(const QString& line);
 // Every recent line, oldest first, each preceded by a carriage return.
 QString readRecentLog();
+// The recent lines themselves, oldest first. Reading them allocates nothing,
+// which a crash handler relies on.
+const QStringList& recentLogLines();
 // Forgets the recent lines (a new run starts empty; tests need the same).
 void clearRecentLog();
 
@@ -42,6 +45,9 @@ bool BoolStr(const QString& text);
 int WriteDouble(qint64 value, qint64 index);
 // The smaller of value and limit: an upper bound only.
 qint64 ConstrainTo(qint64 value, qint64 limit);
+// The first characters of a text read from outside, with "…" when it was
+// longer: a log line or a message never carries a read value whole.
+QString Excerpt(const QString& text);
 // The program's resource folder ("Resources" beside bin/).
 QString GetAppResourceFolder();
 

@@ -44,5 +44,7 @@ QString readRecentLog() {
   return text;
 }
 
+const QStringList& recentLogLines() { return recentLog(); }
+
 void clearRecentLog() { recentLog().clear(); }
 }  // namespace HalvCore

@@ -57,4 +57,13 @@ QList<AlphaNumChunk> AsAlphaNumChunks(const QString& text) {
   return chunks;
 }
 
+QString Excerpt(const QString& text) {
+  // Enough to recognise a value in a log line, short enough for any line.
+  constexpr qsizetype kExcerptCharacters = 40;
+  if (text.size() <= kExcerptCharacters) return text;
+  qsizetype cut = kExcerptCharacters;
+  if (text[cut - 1].isHighSurrogate()) --cut;  // never half a character
+  return text.left(cut) + QChar(0x2026);
+}
+
 }  // namespace HalvCore

@@ -1,5 +1,6 @@
 #include "MemoryBlockOperations.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Exceptions.h"
@@ -23,8 +24,29 @@ QByteArray GetMemoryBlockPiece(const QByteArray& source, qint64 offset, qint64 c
 
 QByteArray GetByteAsMemoryBlock(qint64 value) { return QByteArray(1, char(value & 0xFF)); }
 
+QByteArray StringToBytes(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i].unicode();
+    if (unit <= 0xFF) {
+      bytes.append(char(unit));
+      continue;
+    }
+    // A character outside the single bytes becomes one "?", also when it
+    // takes two UTF-16 units.
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    bytes.append('?');
+  }
+  return bytes;
+}
+
+bool IsSingleByteText(const QString& text) {
+  return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
 QByteArray StringToCStringAsMemoryBlock(const QString& text) {
-  QByteArray block = text.toUtf8();
+  QByteArray block = StringToBytes(text);
   block.append('\0');
   return block;
 }

@@ -4,8 +4,9 @@
 
 // Wire rules for byte blocks shared by the device link, the firmware loader and
 // both ends of the Framepicker link: 16-bit values big-endian in two's
-// complement, texts as UTF-8 plus one zero byte, hex text upper case without
-// separators. Every function returns a new block and leaves its input alone.
+// complement, texts as one byte a character plus one zero byte, hex text upper
+// case without separators. Every function returns a new block and leaves its
+// input alone.
 namespace MemoryBlockOperations {
 
 // Exactly count bytes from offset on; bytes past the source's end are 0, so a
@@ -13,7 +14,14 @@ namespace MemoryBlockOperations {
 QByteArray GetMemoryBlockPiece(const QByteArray& source, qint64 offset, qint64 count);
 // One byte holding value modulo 256.
 QByteArray GetByteAsMemoryBlock(qint64 value);
-// The text's UTF-8 bytes followed by one zero byte.
+// A text as a device holds it: each character as the single byte of its code
+// (the same rule as texts received, where each byte is the character of that
+// code), "?" for a character that has no single byte.
+QByteArray StringToBytes(const QString& text);
+// True when every character of the text has a single byte, so StringToBytes
+// sends it unchanged.
+bool IsSingleByteText(const QString& text);
+// StringToBytes of the text followed by one zero byte.
 QByteArray StringToCStringAsMemoryBlock(const QString& text);
 // Two bytes, high first, of value's 16-bit two's complement form (-3 gives FF FD).
 QByteArray GetShortAsMemoryBlock(qint64 value);

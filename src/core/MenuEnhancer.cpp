@@ -11,6 +11,7 @@
 
 #include "Exceptions.h"
 #include "HalvCore.h"
+#include "JsonRead.h"
 
 namespace MenuEnhancer {
 namespace {
@@ -36,10 +37,10 @@ struct Entry {
 // The table's entries in order, or nothing when the text is not an array of
 // objects that each hold the three texts.
 std::optional<std::vector<Entry>> parseTable(const QByteArray& text, QString& problem) {
-  const nlohmann::json table = nlohmann::json::parse(text.constBegin(), text.constEnd(), nullptr,
-                                                     /*allow_exceptions=*/false);
+  QString parseProblem;
+  const nlohmann::json table = JsonRead::Parse<nlohmann::json>(text, &parseProblem);
   if (table.is_discarded()) {
-    problem = QStringLiteral("it is not JSON");
+    problem = QStringLiteral("it is ") + parseProblem;
     return std::nullopt;
   }
   if (!table.is_array()) {

@@ -59,10 +59,15 @@ QString stripCarriageReturn(QString line) {
   return line;
 }
 
+// Saved frames are window positions, sizes and a screen index; no window
+// lies or reaches farther than the largest size a widget may have, so a
+// number beyond that (or beyond any integer) was never saved by the program.
+constexpr double kMaxSavedFrameNumber = QWIDGETSIZE_MAX;
+
 std::optional<qint64> savedNumber(const QString& key) {
   bool ok = false;
   const double value = GetPref(key).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
+  if (!ok || !std::isfinite(value) || std::abs(value) > kMaxSavedFrameNumber) return std::nullopt;
   return qint64(std::trunc(value));
 }
 }  // namespace

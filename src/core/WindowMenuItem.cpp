@@ -12,7 +12,12 @@ WindowMenuItem::WindowMenuItem(QWidget* window, QObject* parent)
 
 void WindowMenuItem::Action() {
   if (!myWin) return;
-  myWin->show();
+  // A window with a Show of its own (the main window grows back to its
+  // minimum size there) is shown through it.
+  if (myWin->metaObject()->indexOfMethod("Show()") >= 0)
+    QMetaObject::invokeMethod(myWin, "Show", Qt::DirectConnection);
+  else
+    myWin->show();
   if (myWin->isMinimized()) myWin->showNormal();
   myWin->raise();
   myWin->activateWindow();

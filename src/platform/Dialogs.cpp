@@ -74,9 +74,15 @@ QString QtDialogs::openFile(const QString& title, const QStringList& nameFilters
 }
 
 QString QtDialogs::saveFile(const QString& title, const QString& suggestedName,
-                            const QStringList& nameFilters) {
-  return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedName,
-                                      nameFilters.join(QStringLiteral(";;")));
+                            const QStringList& nameFilters, const QString& prompt) {
+  QFileDialog dialog(QApplication::activeWindow(), title, QString(), nameFilters.join(QStringLiteral(";;")));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.selectFile(suggestedName);
+  // The prompt stands where the dialog asks for the name.
+  if (!prompt.isEmpty()) dialog.setLabelText(QFileDialog::FileName, prompt);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 void QtDialogs::beep() { QApplication::beep(); }
@@ -95,6 +101,7 @@ void ScriptedDialogs::keep(Record record) {
                      {QStringLiteral("text"), record.text},
                      {QStringLiteral("buttons"), QJsonArray::fromStringList(record.buttons)},
                      {QStringLiteral("answer"), record.answer}};
+    if (record.kind == QLatin1String("save")) line.insert(QStringLiteral("prompt"), record.prompt);
     QFile file(recordFile);
     if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
       file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));
@@ -119,9 +126,9 @@ QString ScriptedDialogs::openFile(const QString& title, const QStringList& nameF
 }
 
 QString ScriptedDialogs::saveFile(const QString& title, const QString& suggestedName,
-                                  const QStringList& nameFilters) {
+                                  const QStringList& nameFilters, const QString& prompt) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer});
+  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer, prompt});
   return answer;
 }
 

@@ -24,9 +24,10 @@ class Dialogs {
   // A file to open, or the empty text when cancelled. nameFilters are Qt
   // filter texts ("Korvel Settings File (*.kcf *.mcf)").
   virtual QString openFile(const QString& title, const QStringList& nameFilters) = 0;
-  // A file to save, or the empty text when cancelled.
+  // A file to save, or the empty text when cancelled. The prompt tells the
+  // user what is being saved ("Save the current settings for " + a name).
   virtual QString saveFile(const QString& title, const QString& suggestedName,
-                           const QStringList& nameFilters) = 0;
+                           const QStringList& nameFilters, const QString& prompt = QString()) = 0;
   virtual void beep() = 0;
 
   // The dialogs in use: the Qt form unless a test or the environment installed another.
@@ -46,7 +47,7 @@ class QtDialogs : public Dialogs {
                      int defaultButton, Icon icon) override;
   QString openFile(const QString& title, const QStringList& nameFilters) override;
   QString saveFile(const QString& title, const QString& suggestedName,
-                   const QStringList& nameFilters) override;
+                   const QStringList& nameFilters, const QString& prompt = QString()) override;
   void beep() override;
 };
 
@@ -60,6 +61,7 @@ class ScriptedDialogs : public Dialogs {
     QString text;
     QStringList buttons;
     QString answer;
+    QString prompt;  // save dialogs only
   };
 
   void addAnswer(const QString& answer) { answers.push_back(answer); }
@@ -70,7 +72,7 @@ class ScriptedDialogs : public Dialogs {
                      int defaultButton, Icon icon) override;
   QString openFile(const QString& title, const QStringList& nameFilters) override;
   QString saveFile(const QString& title, const QString& suggestedName,
-                   const QStringList& nameFilters) override;
+                   const QStringList& nameFilters, const QString& prompt = QString()) override;
   void beep() override;
 
   std::vector<Record> records;

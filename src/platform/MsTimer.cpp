@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 FakeClock* g_clock = nullptr;
@@ -53,6 +54,13 @@ class FakeTimer : public MsTimer {
     fire();
   }
 };
+
+int64_t SystemTicks() {
+  using namespace std::chrono;
+  const int64_t ms = g_clock ? g_clock->now()
+                             : duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return ms * kSystemTicksPerSecond / 1000;
+}
 
 std::unique_ptr<MsTimer> MsTimer::create() {
   if (g_clock) return std::make_unique<FakeTimer>(g_clock);

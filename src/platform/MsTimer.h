@@ -27,6 +27,12 @@ class MsTimer {
   Callback callback;
 };
 
+// The system tick count, 60 ticks a second, for waits measured in time
+// rather than in link steps; while a FakeClock is installed it counts that
+// clock's milliseconds, so a test steps such a wait too.
+int64_t SystemTicks();
+inline constexpr int64_t kSystemTicksPerSecond = 60;
+
 // Installed by a test for its duration; timers made while it lives are fake.
 class FakeClock {
  public:

@@ -2,6 +2,8 @@
 
 #include <syslog.h>
 
+#include <cstdio>
+
 namespace SystemLog {
 namespace {
 Sink& sink() {
@@ -17,7 +19,9 @@ QByteArray& ident() {
 
 void open(const QString& programIdent) {
   ident() = programIdent.toUtf8();
-  openlog(ident().constData(), LOG_PERROR, LOG_USER);
+  // No LOG_PERROR: syslog would put the program name before the stderr copy;
+  // write() makes that copy itself, the line as it stands.
+  openlog(ident().constData(), 0, LOG_USER);
 }
 
 void write(const QString& line) {
@@ -25,8 +29,10 @@ void write(const QString& line) {
     sink()(line);
     return;
   }
-  const QByteArray bytes = line.toUtf8();
+  QByteArray bytes = line.toUtf8();
   syslog(LOG_USER | LOG_NOTICE, "%s", bytes.constData());
+  bytes.append('\n');
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
 void setSink(Sink s) { sink() = std::move(s); }

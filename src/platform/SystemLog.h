@@ -2,8 +2,9 @@
 #include <QString>
 #include <functional>
 
-// The system log: one syslog entry per line, mirrored on stderr. Tests replace
-// the destination with a sink so they can read exactly what was written.
+// The system log: one syslog entry per line, and the same line on stderr.
+// Tests replace the destination with a sink so they can read exactly what
+// was written.
 namespace SystemLog {
 using Sink = std::function<void(const QString& line)>;
 

@@ -9,6 +9,7 @@
 #include "MyUpDown.h"
 #include "NumberField.h"
 #include "NumberFormat.h"
+#include "SelfBuiltBlocks.h"
 
 namespace {
 constexpr int kCaptionPoints = 10;
@@ -60,7 +61,7 @@ void ControlAdjNumField::Event_Open() {
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
   userInput = false;
-  ControlBox->setTitle(control->controlName);
+  ControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   UnitLabel->setText(control->controlUnitName);
   MyUpDown1->repeatRate = repeatRateAtOpen;
   UpdateDisplay();

@@ -6,6 +6,7 @@
 
 #include "ControlAccess.h"
 #include "NumberFormat.h"
+#include "SelfBuiltBlocks.h"
 
 namespace {
 constexpr int kCaptionPoints = 10;
@@ -46,7 +47,7 @@ void ControlNumField::Event_Open() {
   userInput = false;
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
-  mControlBox->setTitle(control->controlName);
+  mControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   mUnitLabel->setText(control->controlUnitName);
   UpdateDisplay();
 }

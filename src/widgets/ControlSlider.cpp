@@ -13,6 +13,7 @@
 #include "MyUpDown.h"
 #include "NumberField.h"
 #include "NumberFormat.h"
+#include "SelfBuiltBlocks.h"
 #include "UltimateSlider.h"
 
 namespace {
@@ -121,7 +122,7 @@ void ControlSlider::Event_Open() {
   userInput = false;
   if (!myControl) myControl = ControlAccess::ControlOf(*this);
   if (!myControl) return;
-  ControlBox->setTitle(myControl->controlName);
+  ControlBox->setTitle(SelfBuiltBlocks::PlainCaption(myControl->controlName));
   // Maximum first; Qt moves the other bound along when they cross, so the
   // slider ends with the whole range whichever side of the default it lies.
   mySlider->setMaximum(myControl->controlValueMax);

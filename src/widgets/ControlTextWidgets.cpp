@@ -5,6 +5,8 @@
 #include "ControlAccess.h"
 #include "KVTextField.h"
 #include "KeyText.h"
+#include "SelfBuiltBlocks.h"
+#include "core/SingleByteTextValidator.h"
 #include "device/model/TextFit.h"
 
 namespace {
@@ -74,6 +76,7 @@ ControlEditText::ControlEditText()
   mField->LostFocus = [this] { ControlStringField_LostFocus(); };
   mField->MouseDown = [this](int x, int y) { return ControlStringField_MouseDown(x, y); };
   mField->GotFocus = [this] { ControlStringField_GotFocus(); };
+  mField->setValidator(new SingleByteTextValidator(mField));
 }
 
 ControlEditText::~ControlEditText() { mField->DetachHandlers(); }
@@ -83,7 +86,7 @@ void ControlEditText::Open() { Event_Open(); }
 void ControlEditText::Event_Open() {
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
-  mControlBox->setTitle(control->controlName);
+  mControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   mField->SetShownText(control->controlString);
   UpdateDisplay();
 }
@@ -98,15 +101,18 @@ void ControlEditText::UpdateDisplay() {
 void ControlEditText::CommitText() {
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
-  // A set-string block holds 37 bytes of text: a longer text is cut after
-  // the last whole character that fits, and the field shows what is sent.
-  const QString typed = FitUtf8(mField->text(), Korvel::kMaxSetStringBytes);
-  if (typed != mField->text()) mField->SetShownText(typed);
-  if (typed.compare(control->controlString, Qt::CaseInsensitive) == 0) return;
+  // A device may hold a text longer than a set-string block: the field
+  // shows it whole, and only a text the user changed is sent.
+  const QString entered = mField->text();
+  if (entered.compare(control->controlString, Qt::CaseInsensitive) == 0) return;
+  // The block holds 37 bytes of text: a longer change is cut to what fits,
+  // and the field shows what is sent.
+  const QString sent = FitDeviceText(entered, Korvel::kMaxSetStringBytes);
+  if (sent != entered) mField->SetShownText(sent);
   // The model takes the text first, so a second commit of the same edit
   // finds nothing to send.
-  control->controlString = typed;
-  ControlAccess::SendText(*this, typed);
+  control->controlString = sent;
+  ControlAccess::SendText(*this, sent);
 }
 
 bool ControlEditText::ControlStringField_KeyDown(const QString& key) {
@@ -136,16 +142,14 @@ void ControlEditText::ControlStringField_GotFocus() { userInput = true; }
 
 ControlTextIndicator::ControlTextIndicator()
     : ControlTextWidget(QStringLiteral("TextIndicator"), QStringLiteral("ControlStringField"), false,
-                        kTypingLimit) {
-  mField->setFocusPolicy(Qt::ClickFocus);
-}
+                        kTypingLimit) {}
 
 void ControlTextIndicator::Open() { Event_Open(); }
 
 void ControlTextIndicator::Event_Open() {
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
-  mControlBox->setTitle(control->controlName);
+  mControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   mField->SetShownText(control->controlString);
   UpdateDisplay();
 }
@@ -161,16 +165,14 @@ void ControlTextIndicator::UpdateDisplay() {
 // ---- ControlTextBox ---------------------------------------------------------
 
 ControlTextBox::ControlTextBox()
-    : ControlTextWidget(QStringLiteral("TextBox"), QStringLiteral("ValueField"), false, 0) {
-  mField->setFocusPolicy(Qt::ClickFocus);
-}
+    : ControlTextWidget(QStringLiteral("TextBox"), QStringLiteral("ValueField"), false, 0) {}
 
 void ControlTextBox::Open() { Event_Open(); }
 
 void ControlTextBox::Event_Open() {
   const auto control = ControlAccess::ControlOf(*this);
   if (!control) return;
-  mControlBox->setTitle(control->controlName);
+  mControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   UpdateDisplay();
 }
 

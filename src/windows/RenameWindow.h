@@ -3,12 +3,14 @@
 #include <memory>
 
 class Korvel;
+class KVTextField;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 // The small dialog in which the user gives a device a new name. The device
 // stores the name itself; the dialog only hands the text to Korvel::Rename.
+// Every rename makes a new dialog (Korvel::OpenRenameWindow), which closes
+// itself for good on either button or its close box.
 class RenameWindow : public QDialog {
   Q_OBJECT
  public:
@@ -21,11 +23,20 @@ class RenameWindow : public QDialog {
   // The device to rename; set by Korvel::OpenRenameWindow before showing.
   std::shared_ptr<Korvel> Owner;
 
-  QLineEdit* NameField = nullptr;
+  KVTextField* NameField = nullptr;
   QLabel* NameLabelText = nullptr;
   QPushButton* RenameButton = nullptr;
   QPushButton* CancelButton = nullptr;
 
+  // Puts the device's current name into the field, whole, all of it selected.
+  void ShowName(const QString& name);
+
   void RenameButton_Action();
   void CancelButton_Action();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // Escape: as Cancel.
+  void reject() override;
+
 };

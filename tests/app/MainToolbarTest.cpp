@@ -4,15 +4,10 @@
 #include "MainWindowFixture.h"
 #include "core/HalvCoreGUI.h"
 #include "selection_link/FramepickerIPC.h"
+#include "support/FramepickerStandIn.h"
 
 namespace {
 
-struct FramepickerReset {
-  ~FramepickerReset() {
-    FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
-    FramepickerIPC::activeTavi.reset();
-  }
-};
 
 }  // namespace
 
@@ -90,7 +85,7 @@ TEST_F(MainWindowTest, DeviceButtonsActOnTheSelectedDeviceAndSaveIgnoresOption) 
 }
 
 TEST_F(MainWindowTest, FramepickerSwitchStartsOnlyFromNotRunningForASelectedDevice) {
-  FramepickerReset reset;
+  FramepickerStandIn framepicker;
   MainToolbar* bar = window->myToolbar;
   QAction* menuItem = item("MI_ShowFramepicker");
 
@@ -118,6 +113,15 @@ TEST_F(MainWindowTest, FramepickerSwitchStartsOnlyFromNotRunningForASelectedDevi
   EXPECT_FALSE(MainMenu::Dispatch("MI_ShowFramepicker"));
   EXPECT_EQ(bar->ScreenSelectTB->text(), "Hide Selection");
   EXPECT_EQ(menuItem->text(), "Hide Selection");
+
+  // A Framepicker that cannot start leaves the switch offering to show it.
+  FramepickerIPC::SelectorDeactivate();
+  FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
+  QFile::remove(framepicker.executable());
+  window->myToolbar_Action(bar, bar->ScreenSelectTB);
+  EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kNotRunning);
+  EXPECT_EQ(bar->ScreenSelectTB->text(), "Show Selection");
+  EXPECT_EQ(menuItem->text(), "Show Selection");
 }
 
 TEST_F(MainWindowTest, RebuildListTakesTheFocusAwayFirstThenRebuilds) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "MainWindowFixture.h"
+#include "core/WindowMenuItem.h"
 #include "core/WindowMenuManager.h"
 #include "platform/WindowFrame.h"
 
@@ -286,3 +287,41 @@ TEST_F(MainWindowTest, BackgroundClickTakesTheKeyboardFocusAway) {
   EXPECT_FALSE(field->hasFocus());
   EXPECT_EQ(window->focusWidget(), nullptr);
 }
+
+namespace {
+// The main window's own Show grows a frame left below its minimum back to it;
+// every way of showing the window again goes through it.
+class CountingMainWindow : public MainWindow {
+ public:
+  void Show() override {
+    ++shows;
+    MainWindow::Show();
+  }
+  int shows = 0;
+};
+
+TEST_F(MainWindowTest, ShowingItAgainGoesThroughItsOwnShow) {
+  CountingMainWindow counting;
+  app->mainWin = &counting;
+  struct Way {
+    const char* what;
+    std::function<void()> show;
+  };
+  const Way ways[] = {
+      {"activation of the program", [this] { app->Event_Activate(); }},
+      {"its Window menu item", [&counting] {
+         const qsizetype index = WindowMenuManager::FindWindowIndex(&counting);
+         ASSERT_GE(index, 0);
+         WindowMenuManager::WindowMenuItems()[index]->trigger();
+       }},
+  };
+  for (const Way& w : ways) {
+    counting.hide();
+    counting.shows = 0;
+    w.show();
+    EXPECT_TRUE(counting.isVisible()) << w.what;
+    EXPECT_EQ(counting.shows, 1) << w.what;
+  }
+  app->mainWin = window.get();
+}
+}  // namespace

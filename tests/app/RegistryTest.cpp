@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
 #include "core/HalvCore.h"
+#include "platform/ProcessList.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -127,19 +127,27 @@ TEST_F(RegistryTest, SimulatorFileWithoutOwnerReadPermissionGivesNoDevice) {
   EXPECT_TRUE(log.contains("_ERR: permissions: 36"));
 }
 
-TEST(SingleInstance, AnotherProcessOfTheSameNameRefusesTheStart) {
-  EXPECT_TRUE(App::SafeToRun());
-  // The process name is the executable's name, so a copy of sleep under ours stands in.
-  QTemporaryDir dir;
-  const QString impostor = dir.filePath("Korvel Control");
-  ASSERT_TRUE(QFile::copy("/bin/sleep", impostor));
-  QProcess other;
-  other.start(impostor, {"30"});
-  ASSERT_TRUE(other.waitForStarted());
-  EXPECT_FALSE(App::SafeToRun());
-  other.kill();
-  other.waitForFinished();
-  EXPECT_TRUE(App::SafeToRun());
+TEST(SingleInstance, AnotherProcessOfTheProgramsNamesRefusesTheStart) {
+  const qint64 self = ProcessList::ownPid();
+  struct Case {
+    const char* what;
+    QVector<ProcessList::Process> processes;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"only this program", {{1, "systemd"}, {self, "Korvel Control"}}, true},
+      {"another Korvel Control", {{self, "Korvel Control"}, {4242, "Korvel Control"}}, false},
+      {"in other letter case", {{4242, "KORVEL control"}}, false},
+      {"the older names", {{4242, "KorvelPC.exe"}}, false},
+      {"the older name with a blank", {{4242, "Korvel PC.exe"}}, false},
+      {"a name that only begins with ours", {{4242, "Korvel Control2"}}, true},
+      {"a name inside another", {{4242, "My Korvel Control"}}, true},
+  };
+  for (const Case& c : cases) {
+    ProcessList::setFake(c.processes);
+    EXPECT_EQ(App::SafeToRun(), c.safe) << c.what;
+  }
+  ProcessList::setFake(std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "AppTestSupport.h"
+#include "crash_report/ReportWindowDriver.h"
 
 namespace {
 
@@ -112,13 +115,19 @@ TEST_F(SchedulerTest, TickIsNotReenteredFromANestedEventLoop) {
 TEST(SchedulerDeathTest, ErrorEscapingATickEndsInTheCrashReporter) {
   EXPECT_EXIT(
       {
+        // The failing step would fail again at every tick; the ticks stop
+        // while the report is open, so the user gets to see it.
+        ReportWindowDriver cancel([](BugReporter& window) {
+          std::fprintf(stderr, "report shown\n");
+          window.CancelButton_Action();
+        });
         auto kv = std::make_shared<RecordingKorvel>("A", new QStringList);
         kv->onStep = [] { throw std::runtime_error("link step failed"); };
         theApp()->connectedKorvels.append(kv);
         theApp()->startCommTimer();
         QCoreApplication::exec();
       },
-      ::testing::ExitedWithCode(1), "link step failed");
+      ::testing::ExitedWithCode(1), "link step failed\n.*report shown");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/HalvCore.h"
 #include "device/link/Korvel.h"
 #include "platform/Paths.h"
+#include "platform/ProcessList.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -22,8 +23,11 @@ void storePreference(const QString& key, const QString& value) {
 
 TEST(Startup, OpensTheWindowMakesTheFoldersAndLoadsBundledSimulatedDevices) {
   storePreference("LoadSimulatedOnOpen", "True");
+  // Whatever else runs on the machine, this is the only Korvel Control.
+  ProcessList::setFake(QVector<ProcessList::Process>{{ProcessList::ownPid(), "Korvel Control"}});
   LogCapture log;
   ASSERT_TRUE(theApp()->Event_Open());
+  ProcessList::setFake(std::nullopt);
 
   ASSERT_NE(theApp()->mainWin, nullptr);
   EXPECT_TRUE(theApp()->mainWin->isVisible());

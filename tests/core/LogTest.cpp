@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryFile>
+#include <cstdio>
 
 #include "core/HalvCore.h"
+#include "platform/SystemLog.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -80,5 +85,25 @@ TEST_F(LogTest, ReadRecentLogPrecedesEachLineWithACarriageReturn) {
 TEST_F(LogTest, LineBreaksInsideAMessageAreKept) {
   HalvCore::Log(3, QStringLiteral("one\ntwo"));
   EXPECT_EQ(HalvCore::readRecentLog(), QStringLiteral("\r_ERR: one\ntwo"));
+}
+
+// Without a sink a line goes to syslog and to stderr, there exactly as it
+// stands with only its line end after it.
+TEST(SystemLogStderr, TheLineGoesToStderrWithNothingAdded) {
+  QTemporaryFile captured;
+  ASSERT_TRUE(captured.open());
+  std::fflush(stderr);
+  const int savedStderr = ::dup(STDERR_FILENO);
+  ASSERT_GE(savedStderr, 0);
+  ASSERT_GE(::dup2(captured.handle(), STDERR_FILENO), 0);
+  SystemLog::setSink({});
+  SystemLog::open(QStringLiteral("Korvel Control"));
+  SystemLog::write(QStringLiteral("INFO: App.Open()"));
+  SystemLog::write(QStringLiteral("_ERR: r\u00e9gie"));
+  std::fflush(stderr);
+  ::dup2(savedStderr, STDERR_FILENO);
+  ::close(savedStderr);
+  captured.seek(0);
+  EXPECT_EQ(captured.readAll(), QByteArray("INFO: App.Open()\n_ERR: r\xc3\xa9gie\n"));
 }
 }  // namespace

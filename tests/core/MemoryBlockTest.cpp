@@ -33,10 +33,30 @@ TEST(MemoryBlock, SingleBytesAndTexts) {
   EXPECT_EQ(GetByteAsMemoryBlock(300), bytes({44}));
   EXPECT_EQ(GetByteAsMemoryBlock(-1), bytes({0xFF}));
 
-  EXPECT_EQ(StringToCStringAsMemoryBlock(QString()), bytes({0}));
-  EXPECT_EQ(StringToCStringAsMemoryBlock(QStringLiteral("AB")), bytes({0x41, 0x42, 0}));
-  EXPECT_EQ(StringToCStringAsMemoryBlock(QStringLiteral("\u00e9\u20ac")),
-            bytes({0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0}));
+}
+
+TEST(MemoryBlock, TextsTravelAsOneByteACharacter) {
+  struct Case {
+    const char* what;
+    QString text;
+    QByteArray block;
+    bool singleBytes;
+  };
+  const Case cases[] = {
+      {"empty", QString(), bytes({0}), true},
+      {"ASCII", QStringLiteral("AB"), bytes({0x41, 0x42, 0}), true},
+      {"accented", QStringLiteral("B\u00fchne S\u00fcd"),
+       bytes({0x42, 0xFC, 0x68, 0x6E, 0x65, 0x20, 0x53, 0xFC, 0x64, 0}), true},
+      {"every single byte", QStringLiteral("\u0001\u007f\u0080\u00ff"), bytes({0x01, 0x7F, 0x80, 0xFF, 0}), true},
+      {"euro sign", QStringLiteral("5\u20ac"), bytes({0x35, 0x3F, 0}), false},
+      {"outside the basic plane", QStringLiteral("a\U0001F3B5b"), bytes({0x61, 0x3F, 0x62, 0}), false},
+      {"lone surrogate", QString(QChar(0xD800)) + QLatin1Char('x'), bytes({0x3F, 0x78, 0}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StringToCStringAsMemoryBlock(c.text), c.block) << c.what;
+    EXPECT_EQ(StringToBytes(c.text), c.block.left(c.block.size() - 1)) << c.what;
+    EXPECT_EQ(IsSingleByteText(c.text), c.singleBytes) << c.what;
+  }
 }
 
 TEST(MemoryBlock, ShortsAreBigEndianTwosComplement) {

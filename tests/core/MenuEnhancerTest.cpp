@@ -113,6 +113,13 @@ TEST_F(MenuEnhancerTest, EmptyOrBrokenTablesAreEmptyTables) {
   }
 }
 
+TEST_F(MenuEnhancerTest, ADeeplyNestedTableIsRefusedUnread) {
+  log.clear();
+  MenuEnhancer::Init(QString(100000, u'[') + QString(100000, u']'));
+  EXPECT_EQ(log.lines, QStringList{QStringLiteral(
+                           "_ERR: MenuEnhancer.Init(): menuNameIconMap.json ignored, it is nested deeper than 64 levels")});
+}
+
 TEST_F(MenuEnhancerTest, UnknownNameGetsAGreyTileWithItsFirstLetter) {
   MenuEnhancer::Init(QString());
   const QIcon icon = MenuEnhancer::GetIcon(QStringLiteral("Picture"));

@@ -88,6 +88,13 @@ TEST_F(WindowPositionTest, RestoreAppliesAndFitsTheSavedFrame) {
       {"no top saved", {{"left", "100"}, {"screen", "0"}}, {kMain}, true, false, start},
       {"screen index gone", {{"top", "100"}, {"left", "100"}, {"screen", "1"}}, {kMain}, true, false, start},
       {"no number", {{"top", "abc"}, {"left", "100"}, {"screen", "0"}}, {kMain}, true, false, start},
+      {"top beyond every integer", {{"top", "1e99"}, {"left", "100"}, {"screen", "0"}}, {kMain}, true, false, start},
+      {"left far below any screen", {{"top", "100"}, {"left", "-3e12"}, {"screen", "0"}}, {kMain}, true, false, start},
+      {"screen index beyond every integer", {{"top", "100"}, {"left", "100"}, {"screen", "-1e300"}}, {kMain}, true,
+       false, start},
+      {"size beyond any window: position only",
+       {{"top", "100"}, {"left", "100"}, {"screen", "0"}, {"width", "800"}, {"height", "9e18"}},
+       {kMain}, true, true, QRect(100, 122, 640, 400)},
       {"screen index present",
        {{"top", "100"}, {"left", "100"}, {"screen", "0"}, {"width", "800"}, {"height", "600"}},
        {kMain}, true, true, QRect(100, 122, 800, 578)},
@@ -134,6 +141,16 @@ TEST_F(WindowPositionTest, RestoreAppliesAndFitsTheSavedFrame) {
     EXPECT_EQ(PrefManager::GetWindowPosition(&window, c.withSize, name), c.restored);
     EXPECT_EQ(window.geometry(), c.content);
   }
+}
+
+TEST_F(WindowPositionTest, AFileWithATopBeyondEveryIntegerRestoresNothing) {
+  const QString stored = QDir(Paths::preferencesFolder()).filePath(fileName);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KORVEL_TEST_DATA "/core/window-top-out-of-range.prefs"), stored));
+  PrefManager::InitPrefs(fileName);
+  Screens::setFake(QVector<Screens::Screen>{kMain});
+  window.setGeometry(300, 322, 640, 400);
+  EXPECT_FALSE(PrefManager::GetWindowPosition(&window, true));
+  EXPECT_EQ(window.geometry(), QRect(300, 322, 640, 400));
 }
 
 TEST_F(WindowPositionTest, WideWindowFitsTheScreenItIsOnAfterAPositionOnlyRestore) {

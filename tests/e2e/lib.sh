@@ -9,15 +9,19 @@ e2e_start() {
   export HOME=$E2E_HOME XDG_DATA_HOME=$E2E_HOME/data XDG_CACHE_HOME=$E2E_HOME/cache XDG_CONFIG_HOME=$E2E_HOME/config
   mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
   unset QT_QPA_PLATFORM
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_HOME/display" >/dev/null 2>&1 &
+  # E2E_SCREENS: the X server's screens, one 1280 x 1024 screen unless a script says otherwise.
+  # shellcheck disable=SC2086
+  Xvfb -displayfd 3 ${E2E_SCREENS:--screen 0 1280x1024x24} -nolisten tcp 3>"$E2E_HOME/display" >/dev/null 2>&1 &
   E2E_XVFB=$!
   for _ in $(seq 100); do [ -s "$E2E_HOME/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$E2E_HOME/display")
   trap e2e_stop EXIT
 }
 
+# Korvel Control is stopped by SIGKILL, never SIGTERM: SIGTERM makes it show
+# its crash report window, which would wait for a click.
 e2e_stop() {
-  [ -n "${E2E_APP:-}" ] && kill "$E2E_APP" 2>/dev/null || true
+  [ -n "${E2E_APP:-}" ] && kill -KILL "$E2E_APP" 2>/dev/null || true
   [ -n "${E2E_APP:-}" ] && wait "$E2E_APP" 2>/dev/null || true
   kill "$E2E_XVFB" 2>/dev/null || true
   rm -rf "$E2E_HOME"

@@ -1,5 +1,6 @@
 #include "Config.h"
 
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 
@@ -168,6 +169,7 @@ DeviceConfig deviceConfig(const json& entry, const std::string& baseFolder) {
     tavi.target = static_cast<int>(numberOr(*t, "target", 1));
     c.tavi = tavi;
   }
+  c.firmware = firmwareBehaviour(entry);
   if (const json* console = objectAt(entry, "console")) {
     for (const auto& [command, replyText] : console->items()) {
       if (!replyText.is_string()) throw std::runtime_error("a \"console\" reply is not a string");
@@ -188,6 +190,21 @@ void configure(Bus& bus, const json& config, const std::string& baseFolder) {
       throw std::runtime_error("device " + std::to_string(i) + ": " + e.what());
     }
   }
+}
+
+void applyInput(Bus& bus, const std::string& line) {
+  const json input = json::parse(line, nullptr, false);
+  if (input.is_discarded() || !input.is_object()) throw std::runtime_error("not a JSON object: " + line);
+  const std::string label = textOr(input, "device", "");
+  Device* device = bus.find(label);
+  if (!device) throw std::runtime_error("no device labelled \"" + label + "\"");
+  if (!input.contains("control") || !input.contains("value"))
+    throw std::runtime_error("\"control\" and \"value\" are both needed: " + line);
+  const int64_t control = numberOr(input, "control", -1);
+  const int64_t value = numberOr(input, "value", 0);
+  if (value < INT16_MIN || value > INT16_MAX) throw std::runtime_error("\"value\" is no 16-bit number: " + line);
+  if (control < 0 || control > 255 || !device->setValue(static_cast<int>(control), static_cast<int>(value)))
+    throw std::runtime_error(label + " has no value control " + std::to_string(control));
 }
 
 void configureFromFile(Bus& bus, const std::string& path) {

@@ -32,6 +32,9 @@
 //     "faults": [{"kind": "refuse"|"delay"|"ignore"|"badChecksum"|"bogusLength"|"replace",
 //                 "command": 24, "subCommand": 64, "delayMs": 300, "length": 70,
 //                 "body": "55 02", "times": 2}],
+//     "sRecordFailure": {"record": 5, "code": 2},              // that S-record gets that code
+//     "vantorSwVersionAfterBootloader": "1.10",                // co-processor version after its bootloader
+//     "unplugAfterRecord": 5, "replugGapMs": 1000,             // pulled out after that S-record, back later
 //     "dropEveryNth": 0,
 //     "messages": [{"atMs": 1000, "body": "80 02"}]            // unsolicited, command first
 //   }]
@@ -43,7 +46,14 @@ namespace emulator {
 void configure(Bus& bus, const nlohmann::json& config, const std::string& baseFolder);
 void configureFromFile(Bus& bus, const std::string& path);
 
+// One line of a test's input file: a change made at a device itself while
+// the emulator runs, {"device": "Mixer 1", "control": 24, "value": -300}
+// (the device by its label). Throws std::runtime_error saying what is wrong.
+void applyInput(Bus& bus, const std::string& line);
+
 // One device entry on its own (the same keys as above).
 DeviceConfig deviceConfig(const nlohmann::json& entry, const std::string& baseFolder);
+// The firmware keys of a device entry (ConfigFirmware.cpp).
+FirmwareBehaviour firmwareBehaviour(const nlohmann::json& entry);
 
 }  // namespace emulator

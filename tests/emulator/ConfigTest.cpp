@@ -119,5 +119,54 @@ TEST(EmulatorConfig, BundledDevicesLoadAndIdentify) {
   EXPECT_GE(devices, 2);
 }
 
+TEST(EmulatorInput, ChangesAValueAtTheDeviceWhichTheNextRequestReports) {
+  Bus bus;
+  DeviceConfig config;
+  config.description = Description::fromJson(twoMenuDescription());
+  config.label = "A";
+  Device& device = bus.add(config);
+  Host host(bus, device);
+  applyInput(bus, R"({"device": "A", "control": 0, "value": 40})");
+  EXPECT_EQ(device.value(0), 40);
+  EXPECT_EQ(hex(host.ask({24, 0})), "07 19 00 00 28 00 B8");
+  // Kept in the control's range, as the device keeps it.
+  applyInput(bus, R"({"device": "A", "control": 0, "value": -1000})");
+  EXPECT_EQ(device.value(0), -100);
+
+  const char* bad[] = {
+      "not json", R"(["A"])", R"({"device": "B", "control": 0, "value": 1})", R"({"device": "A", "value": 1})",
+      R"({"device": "A", "control": 2, "value": 1})", R"({"device": "A", "control": 9, "value": 1})",
+      R"({"device": "A", "control": 300, "value": 1})", R"({"device": "A", "control": 0, "value": 70000})",
+      R"({"device": "A", "control": "0", "value": 1})",
+  };
+  for (const char* line : bad) {
+    EXPECT_THROW(applyInput(bus, line), std::runtime_error) << line;
+  }
+  EXPECT_EQ(device.value(0), -100);
+}
+
+}  // namespace
+}  // namespace emulator
+
+namespace emulator {
+namespace {
+
+// The firmware keys: a chosen failure for a chosen S-record, the co-processor
+// version after its bootloader, a pull-out after a chosen record.
+TEST(EmulatorConfig, FirmwareBehaviour) {
+  const DeviceConfig c = deviceConfig(nlohmann::json::parse(R"({
+    "description": {"format": 1, "menu": []}, "sRecordFailure": {"record": 3, "code": 2},
+    "vantorSwVersionAfterBootloader": "1.10", "unplugAfterRecord": 5, "replugGapMs": 700})"), ".");
+  EXPECT_EQ(c.firmware.failRecord, 3);
+  EXPECT_EQ(c.firmware.failCode, 2);
+  EXPECT_EQ(c.firmware.vantorSwVersionAfterBootloader, "1.10");
+  EXPECT_EQ(c.firmware.unplugAfterRecord, 5);
+  EXPECT_EQ(c.firmware.replugGap, 700);
+  for (const char* bad : {R"({"description": {"format": 1, "menu": []}, "sRecordFailure": {"record": 3}})",
+                          R"({"description": {"format": 1, "menu": []}, "sRecordFailure": {"record": 1, "code": 300}})",
+                          R"({"description": {"format": 1, "menu": []}, "unplugAfterRecord": "5"})"})
+    EXPECT_THROW(deviceConfig(nlohmann::json::parse(bad), "."), std::runtime_error) << bad;
+}
+
 }  // namespace
 }  // namespace emulator

@@ -152,6 +152,7 @@ void Device::reenumerate(Mode mode, Time at, Time gap) {
 
 void Device::doPlugIn(Mode mode) {
   if (plugged) doUnplug();
+  firmwareModeChange(currentMode, mode);
   currentMode = mode;
   plugged = true;
   currentPath = bus.newPath();
@@ -320,6 +321,15 @@ const Control* Device::control(int number) const {
 int Device::value(int number) const {
   const Control* c = control(number);
   return c ? c->valueCurrent : 0;
+}
+
+bool Device::setValue(int number, int value) {
+  if (number < 0 || number >= static_cast<int>(cfg.description.controls.size())) return false;
+  auto& slot = cfg.description.controls[static_cast<size_t>(number)];
+  if (!slot || slot->isText()) return false;
+  const int low = std::min(slot->valueMin, slot->valueMax), high = std::max(slot->valueMin, slot->valueMax);
+  slot->valueCurrent = std::clamp(value, low, high);
+  return true;
 }
 
 std::string Device::text(int number) const {
@@ -512,10 +522,11 @@ void Device::answerKernel(int command, const Bytes& frameBytes, const Fault* fau
     case kSRecord: {
       std::string record;
       if (!in.text(record)) record.assign(payload.begin(), payload.end());
-      const int code = sRecordCode(record);
+      const int code = firmwareRecordCode(record);
       if (code == 0 || code == 255) records.push_back(record);
       if (code == 255) complete = true;
       reply({kSRecordAck, static_cast<uint8_t>(code)}, fault);
+      firmwareRecordTaken();
       return;
     }
     case kReset:

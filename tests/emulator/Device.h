@@ -48,6 +48,17 @@ struct TaviState {
   std::map<int, Region> registers;  // stored registers 1 to 8
 };
 
+// How a device takes a firmware update beyond the plain protocol: a chosen
+// failure code for a chosen S-record, and the co-processor software it runs
+// after a stop in its bootloader.
+struct FirmwareBehaviour {
+  int failRecord = 0;      // 1-based, counted since the last erase; 0 none
+  int failCode = 0;        // the acknowledgement code that record gets
+  std::string vantorSwVersionAfterBootloader;
+  int unplugAfterRecord = 0;  // leaves the bus after taking that many S-records; 0 never
+  Time replugGap = 1000;      // and comes back this much later, in the same mode
+};
+
 struct DeviceConfig {
   Description description;
   std::string label;  // names the device in the record; the description's name when empty
@@ -68,6 +79,7 @@ struct DeviceConfig {
   Time reenumerateGap = 500;          // unplugged time on the way into kernel or bootloader
   Time resetGap = 2500;               // unplugged time after a reset
   Time bootloaderTime = 3000;         // how long the bootloader stays before the device restarts
+  FirmwareBehaviour firmware;
 };
 
 enum class FaultKind {
@@ -121,6 +133,11 @@ class Device {
   void send(const Bytes& body, Time delay = 0);
   // A raw input report, as it is handed to the host, not framed.
   void sendRaw(const Bytes& report, Time delay = 0);
+
+  // ---- A change made at the device itself (its own panel): the value is
+  // kept in the control's range and reported when the host next asks for it.
+  // False for a text control or a number the device does not define.
+  bool setValue(int number, int value);
 
   // ---- What the device holds
   const DeviceConfig& config() const { return cfg; }
@@ -180,6 +197,12 @@ class Device {
   Bytes stringReply(const Control& c) const;
   Bytes taviStatusBlock() const;
   int sRecordCode(const std::string& record) const;
+  // The acknowledgement code of the next S-record, with the chosen failure (DeviceFirmware.cpp).
+  int firmwareRecordCode(const std::string& record) const;
+  // A mode change as the device comes back on the bus (DeviceFirmware.cpp).
+  void firmwareModeChange(Mode from, Mode to);
+  // After an S-record was taken (DeviceFirmware.cpp).
+  void firmwareRecordTaken();
   void leaveFor(Mode mode, Time gap);
   void doPlugIn(Mode mode);
   void doUnplug();

@@ -5,14 +5,23 @@
 // KORVEL_EMULATOR_RECORD names, one JSON object a line:
 //   {"tick": ms since hid_init, "kind": "toDevice"|"toHost"|"plugIn"|"unplug",
 //    "device": label, "path": path, "frame": "03 07 F6", "report": 64, "note": ""}
+// A test changes values at a device itself, as its own panel would, by
+// appending lines to the file KORVEL_EMULATOR_INPUT names (see
+// emulator::applyInput); the file is read a few times a second.
+// KORVEL_EMULATOR_THROW_AT_MS makes the first hid_enumerate at or after that
+// time (ms since hid_init) throw std::runtime_error, as a failing library
+// would: the program's handling of an exception it did not expect is tested
+// with it.
 #include <hidapi.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -34,6 +43,8 @@ struct hid_device_ {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How often the input file is looked at: the program reads every 2 ms.
+constexpr auto kInputPollInterval = std::chrono::milliseconds(50);
 
 struct StandIn {
   std::mutex mutex;
@@ -41,6 +52,9 @@ struct StandIn {
   Clock::time_point start;
   std::wstring globalError = L"Success";
   FILE* record = nullptr;
+  std::string inputPath;
+  std::streamoff inputRead = 0;  // bytes of the input file taken so far
+  Clock::time_point inputPolled;
 };
 
 StandIn& standIn() {
@@ -110,6 +124,7 @@ StandIn& started() {
     if (!s.record) std::fprintf(stderr, "korvel emulator: cannot write the record %s\n", recordPath);
   }
   if (s.record) s.bus->setRecordListener([file = s.record](const emulator::RecordEntry& e) { writeRecord(file, e); });
+  if (const char* inputPath = std::getenv("KORVEL_EMULATOR_INPUT"); inputPath && *inputPath) s.inputPath = inputPath;
   const char* configPath = std::getenv("KORVEL_EMULATOR_CONFIG");
   if (!configPath || !*configPath) {
     std::fprintf(stderr, "korvel emulator: KORVEL_EMULATOR_CONFIG is not set; no devices\n");
@@ -123,7 +138,29 @@ StandIn& started() {
   return s;
 }
 
+// Applies the whole lines added to the input file since the last look; a
+// line still being written waits for its end.
+void readInput(StandIn& s) {
+  std::ifstream in(s.inputPath, std::ios::binary);
+  if (!in) return;
+  in.seekg(s.inputRead);
+  std::string line;
+  while (std::getline(in, line) && !in.eof()) {
+    s.inputRead += static_cast<std::streamoff>(line.size()) + 1;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      emulator::applyInput(*s.bus, line);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "korvel emulator: input: %s\n", e.what());
+    }
+  }
+}
+
 emulator::Bus& ticked(StandIn& s) {
+  if (!s.inputPath.empty() && Clock::now() - s.inputPolled >= kInputPollInterval) {
+    s.inputPolled = Clock::now();
+    readInput(s);
+  }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.start).count();
   s.bus->setHostTick(ms);
   return *s.bus;
@@ -207,7 +244,17 @@ int HID_API_EXPORT HID_API_CALL hid_exit(void) { return 0; }
 
 struct hid_device_info HID_API_EXPORT* HID_API_CALL hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
   StandIn& s = standIn();
-  std::lock_guard lock(s.mutex);
+  std::unique_lock lock(s.mutex);
+  started();
+  if (const char* throwAt = std::getenv("KORVEL_EMULATOR_THROW_AT_MS"); throwAt && *throwAt) {
+    static bool thrown = false;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.start).count();
+    if (!thrown && since >= std::atoll(throwAt)) {
+      thrown = true;
+      lock.unlock();
+      throw std::runtime_error("emulated hidapi failure");
+    }
+  }
   hid_device_info* first = nullptr;
   hid_device_info** tail = &first;
   for (const emulator::EnumeratedDevice& d : ticked(started()).enumerate()) {

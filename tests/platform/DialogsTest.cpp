@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/Dialogs.h"
 
@@ -23,7 +26,7 @@ TEST(ScriptedDialogs, RecordFileHoldsOneJsonLinePerDialog) {
   ScriptedDialogs dialogs;
   dialogs.setRecordFile(dir.filePath("record.jsonl"));
   dialogs.messageBox("Title", "Text", {}, 0, Dialogs::Icon::Note);
-  dialogs.saveFile("Save", "X saved settings.mcf", {});
+  dialogs.saveFile("Save", "X saved settings.mcf", {}, "Save the current settings for X");
   QFile file(dir.filePath("record.jsonl"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = file.readAll().split('\n');
@@ -31,5 +34,24 @@ TEST(ScriptedDialogs, RecordFileHoldsOneJsonLinePerDialog) {
   const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
   EXPECT_EQ(first["kind"].toString(), "message");
   EXPECT_EQ(first["answer"].toString(), "OK");
-  EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["text"].toString(), "X saved settings.mcf");
+  const QJsonObject save = QJsonDocument::fromJson(lines[1]).object();
+  EXPECT_EQ(save["text"].toString(), "X saved settings.mcf");
+  EXPECT_EQ(save["prompt"].toString(), "Save the current settings for X");
+  EXPECT_FALSE(first.contains("prompt"));
+}
+
+TEST(QtDialogs, TheSaveDialogShowsItsPromptAsItsLabel) {
+  QString label;
+  QTimer::singleShot(0, [&label] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      label = dialog->labelText(QFileDialog::FileName);
+      dialog->reject();
+    }
+  });
+  QtDialogs dialogs;
+  EXPECT_EQ(dialogs.saveFile("Save Settings", "X saved settings.mcf", {}, "Save the current settings for X"),
+            QString());
+  EXPECT_EQ(label, "Save the current settings for X");
 }

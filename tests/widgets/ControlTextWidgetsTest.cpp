@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <functional>
 #include <QTest>
 
 #include "WidgetTestSupport.h"
@@ -133,18 +134,69 @@ TEST_F(EditTextTest, TypingStopsAtNineteenButDeviceTextsShowWhole) {
   EXPECT_EQ(Model(), longText);
 }
 
-TEST_F(EditTextTest, ATextTooLongForTheBlockIsCutToWholeCharacters) {
-  // Nineteen two-byte characters are 38 bytes; a set-string block holds 37.
+TEST_F(EditTextTest, AccentedLettersGoAsOneByteEach) {
+  // Nineteen accented letters are nineteen bytes: the whole text fits its block.
   const QString accented(19, QChar(0xE9));
   Type(QString());
   for (int i = 0; i < accented.size(); ++i)
     QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
   ASSERT_EQ(Field()->text(), accented);
   QTest::keyClick(Field(), Qt::Key_Return);
-  const QString fitted(18, QChar(0xE9));
-  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetStringBlock(kControl, fitted.toUtf8())});
-  EXPECT_EQ(Field()->text(), fitted);
-  EXPECT_EQ(Model(), fitted);
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetStringBlock(kControl, QByteArray(19, '\xE9'))});
+  EXPECT_EQ(Field()->text(), accented);
+  EXPECT_EQ(Model(), accented);
+}
+
+TEST_F(EditTextTest, ACharacterWithoutASingleByteIsRefusedAsTyped) {
+  Type(QStringLiteral("5 "));
+  QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key_unknown, QStringLiteral("\u20ac"), Qt::NoModifier);
+  QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key_unknown, QStringLiteral("\U0001F3B5"), Qt::NoModifier);
+  Field()->insert(QStringLiteral("x\u0152"));  // as a paste inserts
+  QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key_Udiaeresis, QStringLiteral("\u00fc"), Qt::NoModifier);
+  EXPECT_EQ(Field()->text(), QStringLiteral("5 \u00fc"));
+  QTest::keyClick(Field(), Qt::Key_Return);
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetStringBlock(kControl, "5 \xFC")});
+}
+
+TEST_F(EditTextTest, ADeviceTextLongerThanABlockIsSentOnlyWhenChanged) {
+  // Forty letters, some accented: three more bytes than a set-string block holds.
+  const QString longText = QStringLiteral("Projecteurs sc\u00e8ne c\u00f4t\u00e9 jardin, la r\u00e9gie!");
+  ASSERT_EQ(longText.size(), 40);
+  struct Leave {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Leave unchanged[] = {
+      {"click in and out", [&] {
+         QTest::mouseClick(Field(), Qt::LeftButton);
+         QTest::mouseClick(fx.elsewhere, Qt::LeftButton);
+       }},
+      {"bare Return", [&] {
+         QTest::mouseClick(Field(), Qt::LeftButton);
+         QTest::keyClick(Field(), Qt::Key_Return);
+       }},
+      {"Tab", [&] {
+         QTest::mouseClick(Field(), Qt::LeftButton);
+         QTest::keyClick(Field(), Qt::Key_Tab);
+       }},
+  };
+  for (const Leave& l : unchanged) {
+    fx.EchoText(kControl, longText);
+    l.act();
+    EXPECT_TRUE(fx.TakeQueue().isEmpty()) << l.what;
+    EXPECT_EQ(Model(), longText) << l.what;
+    EXPECT_EQ(Field()->text(), longText) << l.what;
+  }
+
+  // A change to such a text is sent as the 37 bytes that fit.
+  QTest::mouseClick(Field(), Qt::LeftButton);
+  Field()->end(false);
+  QTest::keyClick(Field(), Qt::Key_Backspace);
+  QTest::keyClick(Field(), Qt::Key_Return);
+  const QString sent = longText.left(37);
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetStringBlock(kControl, sent.toLatin1())});
+  EXPECT_EQ(Model(), sent);
+  EXPECT_EQ(Field()->text(), sent);
 }
 
 TEST_F(EditTextTest, TheDisplayStateDisablesAndHidesTheWidget) {
@@ -216,6 +268,26 @@ TEST(ControlTextBox, ShowsTheNameOfTheCurrentValueAndIsNeverHidden) {
   EXPECT_EQ(widget->ValueField()->text(), QStringLiteral("HDMI"));
   EXPECT_FALSE(widget->ControlBox()->isEnabled());
   EXPECT_TRUE(widget->isVisible());
+}
+
+TEST(ReadOnlyTextFields, AreInTheTabOrder) {
+  struct Kind {
+    const char* what;
+    quint8 pui;
+    std::function<QLineEdit*(DeviceFixture&, int)> build;
+  };
+  const Kind kinds[] = {
+      {"indicator", 19, [](DeviceFixture& fx, int n) { return fx.Build<ControlTextIndicator>(n)->ControlStringField(); }},
+      {"value name", 1, [](DeviceFixture& fx, int n) { return fx.Build<ControlTextBox>(n)->ValueField(); }},
+  };
+  for (const Kind& k : kinds) {
+    DeviceFixture fx;
+    fx.AddControl(6, k.pui, QStringLiteral("Shown"));
+    QLineEdit* field = k.build(fx, 6);
+    fx.elsewhere->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(fx.elsewhere, Qt::Key_Tab);
+    EXPECT_TRUE(field->hasFocus()) << k.what;
+  }
 }
 
 }  // namespace

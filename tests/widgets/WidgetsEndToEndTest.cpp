@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QStyle>
+#include <QDir>
+#include <QPushButton>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "EmulatorTestSupport.h"
 #include "LinkDriver.h"
 #include "WidgetTestSupport.h"
+#include "app/App.h"
+#include "device/model/Windows1252.h"
+#include "platform/Dialogs.h"
 #include "widgets/ControlAdjNumField.h"
 #include "widgets/ControlSlider.h"
 #include "widgets/ControlTextWidgets.h"
@@ -18,6 +24,7 @@
 #include "widgets/NumberFormat.h"
 #include "widgets/PictureButton.h"
 #include "widgets/UltimateSlider.h"
+#include "windows/RenameWindow.h"
 
 namespace {
 
@@ -150,6 +157,76 @@ TEST_F(WidgetsEndToEnd, TextTypedInAFieldSetsTheDevicesText) {
   EXPECT_EQ(link.kv->KVControls[2]->controlString, QStringLiteral("Stage Left"));
   EXPECT_EQ(field->text(), QStringLiteral("Stage Left"));
   EXPECT_FALSE(widget->userInput);
+}
+
+// A device holds a text one byte a character: the text goes out as those
+// bytes and comes back as the same text, whichever way it was sent.
+TEST_F(WidgetsEndToEnd, AccentedTextsComeBackFromTheDeviceUnchanged) {
+  auto* edit = WidgetOf<ControlEditText>(2);
+  ASSERT_NE(edit, nullptr);
+  const auto typeInto = [](QLineEdit* field, const QString& text) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->selectAll();
+    // QTest's key names stop at ASCII: each letter goes as the text of a key.
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_A, QString(c), Qt::NoModifier);
+  };
+  const auto loadSettings = [this](const QString& name, const QString& text) {
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("stage.mcf"));
+    const QByteArray lines = Windows1252::encode(QStringLiteral("Saved by Korvel Control\n") + name +
+                                                 QStringLiteral("\nW1\n1.0\n2,str:") + text + QLatin1Char('\n'));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(lines) == lines.size());
+    out.close();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs->addAnswer(file);
+    Dialogs::setInstance(std::move(dialogs));
+    link.kv->SettingsLoad();
+    Dialogs::setInstance(nullptr);
+  };
+  struct Path {
+    const char* what;
+    QString name, text;  // what is sent; a null text or name is not sent that way
+    std::function<void(const QString& name, const QString& text)> send;
+  };
+  const Path paths[] = {
+      {"rename window", QStringLiteral("B\u00fchne S\u00fcd"), QString(),
+       [&](const QString& name, const QString&) {
+         link.kv->OpenRenameWindow();
+         RenameWindow* window = theApp()->renameWin;
+         ASSERT_NE(window, nullptr);
+         typeInto(window->NameField, name);
+         // A letter the device cannot hold is refused as it is typed.
+         QTest::sendKeyEvent(QTest::Click, window->NameField, Qt::Key_A, QStringLiteral("\u20ac"), Qt::NoModifier);
+         EXPECT_EQ(window->NameField->text(), name);
+         QTest::mouseClick(window->RenameButton, Qt::LeftButton);
+       }},
+      {"text field", QString(), QStringLiteral("R\u00e9gie \u00e0 c\u00f4t\u00e9"),
+       [&](const QString&, const QString& text) {
+         typeInto(edit->ControlStringField(), text);
+         QTest::keyClick(edit->ControlStringField(), Qt::Key_Return);
+       }},
+      {"settings file", QStringLiteral("Sc\u00e8ne Ost"), QStringLiteral("\u00c6\u00d8\u00c5 \u00df"),
+       [&](const QString& name, const QString& text) { loadSettings(name, text); }},
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.what);
+    p.send(p.name, p.text);
+    const auto deviceHolds = [&] {
+      return (p.name.isNull() || link.device.name() == p.name.toLatin1().toStdString()) &&
+             (p.text.isNull() || link.device.text(2) == p.text.toLatin1().toStdString());
+    };
+    ASSERT_TRUE(link.runUntil(deviceHolds, kEchoTicks * 5))
+        << QByteArray::fromStdString(link.device.name()).toHex(' ').toStdString() << " / "
+        << QByteArray::fromStdString(link.device.text(2)).toHex(' ').toStdString();
+    ASSERT_TRUE(link.runUntil(
+        [&] { return link.kv->userSetControlQueue.isEmpty() && link.kv->commControlState == Korvel::kStateRefresh; },
+        kEchoTicks * 5));
+    link.run(500);
+    if (!p.name.isNull()) EXPECT_EQ(link.kv->name, p.name);
+    if (!p.text.isNull()) EXPECT_EQ(link.kv->KVControls[2]->controlString, p.text);
+    EXPECT_EQ(edit->ControlStringField()->text(), link.kv->KVControls[2]->controlString);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Selecting a device shows its panel and sets the toolbar's device items; the
 // device's own windows open from here.
 #include <QDesktopServices>
-#include <QLineEdit>
 #include <QUrl>
 
 #include "MenuContainer.h"
@@ -82,27 +81,29 @@ void Korvel::Selected(bool selected) {
 }
 
 void Korvel::GetInfo() {
-  if (!GetInfoWindow) GetInfoWindow = new InfoWindow(shared_from_this());
-  bringToFront(GetInfoWindow);
+  if (!GetInfoWindow) {
+    GetInfoWindow = new InfoWindow();
+    GetInfoWindow->SetOwner(shared_from_this());
+  }
+  GetInfoWindow->BringToFront();
 }
 
 void Korvel::OpenConsole() {
-  if (!myConsoleWindow) myConsoleWindow = new ConsoleWindow(shared_from_this());
-  bringToFront(myConsoleWindow);
+  if (!myConsoleWindow) {
+    myConsoleWindow = new ConsoleWindow();
+    myConsoleWindow->SetOwner(shared_from_this());
+  }
+  myConsoleWindow->BringToFront();
 }
 
 void Korvel::OpenRenameWindow() {
   App* app = theApp();
-  QWidget* mainWindow = app ? app->mainWin : nullptr;
-  // An earlier dialog that is still open stays; one that was closed goes now.
-  if (app && app->renameWin && !app->renameWin->isVisible()) app->renameWin->deleteLater();
-  auto* window = new RenameWindow(mainWindow);
+  // An earlier dialog that is still open stays open; each closes itself.
+  auto* window = new RenameWindow(app ? app->mainWin : nullptr);
   if (app) app->renameWin = window;
   window->Owner = shared_from_this();
   bringToFront(window);
-  window->NameField->setText(name);
-  window->NameField->selectAll();
-  window->NameField->setFocus();
+  window->ShowName(name);
 }
 
 void Korvel::GetUpdates() { QDesktopServices::openUrl(QUrl(kSupportPageAddress)); }

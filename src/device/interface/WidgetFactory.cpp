@@ -6,6 +6,7 @@
 #include "KVControlContainer.h"
 #include "PlaceholderControl.h"
 #include "device/model/KVControl.h"
+#include "selection_link/ControlScreenSelectionInd.h"
 #include "widgets/ControlAction2D.h"
 #include "widgets/ControlAdjNumField.h"
 #include "widgets/ControlCheckBox.h"
@@ -17,6 +18,7 @@
 #include "widgets/ControlSlider.h"
 #include "widgets/ControlTextWidgets.h"
 #include "widgets/ControlWideColorBox.h"
+#include "widgets/audio/ControlAudLevel.h"
 
 // How to plug in a widget class: include its header here and, in its entry
 // (or in the choice function of codes 14 and 25), replace
@@ -51,8 +53,8 @@ KVControlContainer* placeholder(const WidgetChoice&) {
 KVControlContainer* audioLevelForModel(const WidgetChoice& choice) {
   if (choice.modelNumber.compare(QLatin1String("KV 31"), Qt::CaseInsensitive) == 0 ||
       choice.modelNumber.compare(QLatin1String("KV 32"), Qt::CaseInsensitive) == 0)
-    return placeholder<"ControlAudLevel2", 120, 230>(choice);
-  return placeholder<"ControlAudLevel", 120, 230>(choice);
+    return create<ControlAudLevel2>(choice);
+  return create<ControlAudLevel>(choice);
 }
 
 // Code 25: the screen-selection models show their "Full Screen" action with a
@@ -82,12 +84,12 @@ const WidgetKind kWidgetKinds[] = {
   // The colour box's visible group stays 120 wide, so the next widget starts 10 points after it.
   { 17, create<ControlWideColorBox>,                         164,       70,        130},
   { 19, create<ControlTextIndicator>,                        164,       70,        172},
-  { 21, placeholder<"ControlAudLevel8", 120, 230>,           120,       230,       130},
+  { 21, create<ControlAudLevel8>,                            120,       230,       130},
   { 22, create<ControlAction2D>,                             164,       kDesigned, 172},
-  { 23, placeholder<"ControlScreenSelectionInd", 336, 230>,  kDesigned, kDesigned, kDesignedWidthPlusGap},
+  { 23, create<ControlScreenSelectionInd>,                   kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 24, create<ControlSmallAdjNumField>,                     kDesigned, kDesigned, kDesignedWidthPlusGap},
   { 25, actionForModel, /* ControlMedFullCent / ControlMedDoIt */ kDesigned, kDesigned, kDesignedWidthPlusGap},
-  { 27, placeholder<"ControlAudLevel2", 120, 230>,           120,       230,       130},
+  { 27, create<ControlAudLevel2>,                            120,       230,       130},
 };
 // clang-format on
 

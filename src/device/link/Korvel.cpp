@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QUuid>
 #include <QtEndian>
-#include <chrono>
 
 #include "KVHID.h"
 #include "Tavi.h"
@@ -21,6 +20,7 @@
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
 #include "firmware/ProgramFirmware.h"
+#include "platform/MsTimer.h"
 #include "selection_link/FramepickerIPC.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/InfoWindow.h"
@@ -41,7 +41,6 @@ constexpr qint64 kPidKernelAlwaysGood = 2304;
 constexpr qint64 kFirstFastKernel = 104;
 // A wait runs out after this many wait ticks divided by commPeriod.
 constexpr double kWaitTicksBase = 200.0;
-constexpr qint64 kTicksPerSecond = 60;
 
 // The menu bar's device items follow the device's life.
 void setMenuItemEnabled(const QString& name, bool enabled) {
@@ -112,14 +111,15 @@ Korvel::~Korvel() {
   if (myConsoleWindow) myConsoleWindow->deleteLater();
 }
 
-qint64 Korvel::Ticks() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * kTicksPerSecond / 1000;
-}
+qint64 Korvel::Ticks() { return SystemTicks(); }
 
 void Korvel::GetControl() {}
 
-void Korvel::Startup() {
+void Korvel::Startup() { Start(true); }
+
+void Korvel::StartupWithoutPanel() { Start(false); }
+
+void Korvel::Start(bool withPanel) {
   if (simulated) {
     USBCommVersion = kTimingSimulated;
   } else {
@@ -147,7 +147,7 @@ void Korvel::Startup() {
   }
 
   loadTimeStartTicks = Ticks();
-  MakePanel();
+  if (withPanel) MakePanel();
   interfaceStatus = kInterfaceNotBuilt;
 
   switch (USBCommVersion) {

@@ -230,6 +230,12 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   // n <= 0. awaitsAnswer says whether the device answers the message; left
   // out, the idle message [1] and console text [98] await none, all else one.
   virtual void SendKVMsg(qint64 n, const QByteArray& block, std::optional<bool> awaitsAnswer = std::nullopt);
+  // Frames and writes the first n bytes of block (the whole block when
+  // n <= 0) at once, ahead of both queues, awaiting no answer: for a request
+  // after which the device leaves the bus, so that no tick is needed to send
+  // it. False, with a log line, when nothing was written (simulated or closed
+  // device, no transport, a block too long for a report, a write error).
+  bool WriteKVMsgNow(qint64 n, const QByteArray& block);
   virtual void SendConsoleCommand(const QString& text);
   // Queues the screen-selection status request.
   virtual void SendTaviSelectionReq();
@@ -245,6 +251,9 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   virtual void SimulatorSave(const QString& file = QString());
   // Chooses the timing class, makes the panel and opens the transport.
   virtual void Startup();
+  // The same without the panel, for a harness that drives the link alone:
+  // the description is still read whole, only no widgets are built from it.
+  void StartupWithoutPanel();
   virtual void UpdateSoftware(const QString& file = QString());
 
   // ---- Computed properties (device model) --------------------------------
@@ -342,6 +351,8 @@ class Korvel : public std::enable_shared_from_this<Korvel> {
   // The largest block this device's reports carry.
   qint64 MaxBlockLength() const;
 
+  // Startup's steps; the panel only when withPanel.
+  void Start(bool withPanel);
   // Makes the hidden panel in the main window.
   void MakePanel();
 

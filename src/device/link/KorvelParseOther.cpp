@@ -128,6 +128,9 @@ void Korvel::HandleControlBlock(const QByteArray& message) {
         return;
       }
       myTavi = std::make_shared<Tavi>(shared_from_this());
+      // Devices that have gone leave expired entries, each holding its
+      // object's memory; without this the list grows at every connection.
+      std::erase_if(FramepickerIPC::tavis, [](const std::weak_ptr<Tavi>& tavi) { return tavi.expired(); });
       FramepickerIPC::tavis.push_back(myTavi);
       HalvCore::Log(1, QStringLiteral("Initial screen select successful, this is a Tavi"));
       commControlState = kStateAskVersion;

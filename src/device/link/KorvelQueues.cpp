@@ -46,6 +46,23 @@ void Korvel::SendKVMsg(qint64 n, const QByteArray& block, std::optional<bool> aw
   ++commCountOut;
 }
 
+bool Korvel::WriteKVMsgNow(qint64 n, const QByteArray& block) {
+  const QByteArray message = n > 0 ? MemoryBlockOperations::GetMemoryBlockPiece(block, 0, n) : block;
+  if (simulated || korvelStatus != kStatusAlive || !myHID) return false;
+  if (message.isEmpty() || message.size() > MaxBlockLength()) {
+    HalvCore::Log(3, QStringLiteral("WriteKVMsgNow(): Message does not fit a report, not sent: ") +
+                         QString::number(message.size()) + QStringLiteral(" bytes"));
+    return false;
+  }
+  if (myHID->Write(Frame(message), false) == -1) {
+    HalvCore::Log(3, QStringLiteral("WriteKVMsgNow(): USB Write Error!"));
+    myHID->writeError = true;
+    return false;
+  }
+  ++commCountOut;
+  return true;
+}
+
 QByteArray Korvel::Frame(const QByteArray& block) {
   QByteArray frame;
   frame.reserve(block.size() + kFrameOverhead);
@@ -233,7 +250,7 @@ void Korvel::SetControl(qint64 controlNumber, std::optional<qint64> value, std::
     block[3] = static_cast<char>(HalvCore::WriteDouble(*value, 1));
     block[4] = static_cast<char>(mode);
   } else if (valueString) {
-    const QByteArray text = valueString->toUtf8();
+    const QByteArray text = MemoryBlockOperations::StringToBytes(*valueString);
     // The text and its terminating zero must lie inside the block.
     if (text.size() > kMaxSetStringBytes) {
       HalvCore::Log(3, QStringLiteral("SetControl() Text too long for Control #: ") + QString::number(controlNumber) +
@@ -251,7 +268,7 @@ void Korvel::SetControl(qint64 controlNumber, std::optional<qint64> value, std::
 }
 
 void Korvel::Rename(const QString& newName) {
-  const QByteArray text = newName.toUtf8();
+  const QByteArray text = MemoryBlockOperations::StringToBytes(newName);
   if (text.size() > kMaxNameBytes) {
     HalvCore::Log(3, QStringLiteral("Rename() Name too long: ") + QString::number(text.size()) +
                          QStringLiteral(" bytes"));

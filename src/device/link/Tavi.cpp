@@ -2,6 +2,7 @@
 
 #include "core/Exceptions.h"
 #include "core/HalvCore.h"
+#include "core/IpcFrame.h"
 #include "core/MemoryBlockOperations.h"
 #include "device/link/Korvel.h"
 #include "selection_link/ControlScreenSelectionInd.h"
@@ -17,17 +18,7 @@ void Tavi::setMyControlScreenSelectionInd(ControlScreenSelectionInd* indicator) 
   mmyControlScreenSelectionInd = indicator;
 }
 
-QByteArray Tavi::MakeControlBlock(quint8 kind, const QByteArray& data) {
-  QByteArray block;
-  block.reserve(data.size() + 5);
-  block.append(static_cast<char>(data.size() + 5));
-  block.append(static_cast<char>(kProtocol));
-  block.append(static_cast<char>(kTarget));
-  block.append(static_cast<char>(kind));
-  block.append(data);
-  block.append(static_cast<char>(MemoryBlockOperations::CalculateMBChecksum(block)));
-  return block;
-}
+QByteArray Tavi::MakeControlBlock(quint8 kind, const QByteArray& data) { return IpcFrame::KindFrame(kind, data); }
 
 void Tavi::ReceiveControlBlock(const QByteArray& block) {
   const auto device = owner();
@@ -37,8 +28,13 @@ void Tavi::ReceiveControlBlock(const QByteArray& block) {
   if (device && active && active->serialNumber == device->serialNumber) {
     try {
       FramepickerIPC::SendTaviMsg(block, false);
+      framepickerMissingLogged = false;
     } catch (const NilObjectException&) {
-      HalvCore::Log(3, QStringLiteral("Tavi.ReceiveControlBlock(): Framepicker is not connected"));
+      // The device sends several blocks a second; one line says it until
+      // Framepicker is there again.
+      if (!framepickerMissingLogged)
+        HalvCore::Log(3, QStringLiteral("Tavi.ReceiveControlBlock(): Framepicker is not connected"));
+      framepickerMissingLogged = true;
     }
   }
   if (block.isEmpty()) return;

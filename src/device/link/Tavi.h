@@ -69,6 +69,8 @@ class Tavi {
   void TakeStatus(const QByteArray& block);
 
   QPointer<ControlScreenSelectionInd> mmyControlScreenSelectionInd;
+  // Framepicker's absence was logged since the last block that reached it.
+  bool framepickerMissingLogged = false;
   // The device owns its Tavi; the Tavi only refers back to it.
   std::weak_ptr<Korvel> mowner;
 };

@@ -80,7 +80,7 @@ bool KVMenu::SetJSON(const Json& object) {
     // would index the device's controls with it.
     if (number < 0) {
       HalvCore::Log(3, QStringLiteral("kvJSON() Invalid menu entry ") + QString::number(number) +
-                           QStringLiteral(" in menu ") + menuName);
+                           QStringLiteral(" in menu ") + HalvCore::Excerpt(menuName));
       continue;
     }
     controlNumbers.push_back(std::min(number, kHighestMenuEntry));

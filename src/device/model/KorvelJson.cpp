@@ -5,6 +5,7 @@
 #include "KVControl.h"
 #include "KVMenu.h"
 #include "core/HalvCore.h"
+#include "core/JsonRead.h"
 #include "device/link/Korvel.h"
 
 using KorvelJson::Json;
@@ -12,13 +13,6 @@ using KorvelJson::Json;
 namespace {
 
 constexpr qint64 kDescriptionFormat = 1;
-
-void logBroken(const QString& line) { HalvCore::Log(3, line); }
-
-QString valueAsText(const Json& value) {
-  if (value.is_string()) return KorvelJson::fromJsonText(value.get<std::string>());
-  return QString::fromStdString(value.dump());
-}
 
 }  // namespace
 
@@ -43,7 +37,11 @@ Json Korvel::JSON() const {
 
 void Korvel::SetJSON(const Json& description) { ReadDeviceDescription(*this, description); }
 
-bool ReadDeviceDescription(Korvel& device, const Json& description) {
+bool ReadDeviceDescription(Korvel& device, const Json& description, QString* failure) {
+  const auto logBroken = [failure](const QString& line) {
+    if (failure) *failure = line;
+    else HalvCore::Log(3, line);
+  };
   const auto end = description.end();
   const auto format = description.is_object() ? description.find("format") : end;
   if (format == end) {
@@ -52,7 +50,7 @@ bool ReadDeviceDescription(Korvel& device, const Json& description) {
   }
   qint64 formatNumber = 0;
   if (!KorvelJson::asInteger(*format, formatNumber) || formatNumber != kDescriptionFormat) {
-    logBroken(QStringLiteral("kvJSON() Unsupported Format ") + valueAsText(*format));
+    logBroken(QStringLiteral("kvJSON() Unsupported Format ") + JsonRead::Excerpt(*format));
     return false;
   }
 

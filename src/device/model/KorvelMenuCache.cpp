@@ -2,7 +2,6 @@
 // software version, hardware version) in the application's cache folder. The
 // file's name (Korvel::MenuCacheFileName) belongs to the link, which tests for it.
 #include <QFile>
-#include <QSaveFile>
 
 #include "DescriptionFile.h"
 #include "DescriptionJson.h"
@@ -11,6 +10,7 @@
 #include "KVMenu.h"
 #include "app/App.h"
 #include "core/HalvCore.h"
+#include "core/JsonRead.h"
 #include "device/link/Korvel.h"
 
 using KorvelJson::Json;
@@ -22,12 +22,9 @@ bool write(const Korvel& device, const QString& path) {
   description["app-version"] = KorvelJson::toJsonText(App::ShortVersion);
   const std::string text = description.dump(-1, ' ', false, Json::error_handler_t::replace);
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    HalvCore::Log(3, QStringLiteral("MenuCacheWrite(): Can't write ") + path + QStringLiteral(": ") +
-                         file.errorString());
+  QString error;
+  if (!HalvCore::WriteFileWhole(path, QByteArray::fromStdString(text), &error)) {
+    HalvCore::Log(3, QStringLiteral("MenuCacheWrite(): Can't write ") + path + QStringLiteral(": ") + error);
     return false;
   }
   return true;
@@ -49,31 +46,38 @@ bool Korvel::MenuCacheRead(const QString& file, bool simulatedDevice) {
   const QString reportedModelNumber = modelNumber;
   const QString reportedModelName = modelName;
 
-  bool taken = false;
-  QFile input(file);
-  if (file.isEmpty() || !input.open(QIODevice::ReadOnly)) {
-    HalvCore::Log(3, QStringLiteral("MenuCacheRead(): Can't open ") + file + QStringLiteral(": ") +
-                         input.errorString());
-  } else if (input.size() > DescriptionFile::kMaxBytes) {
-    HalvCore::Log(3, QStringLiteral("MenuCacheRead(): Too large: ") + file);
-  } else {
-    const QByteArray bytes = input.readAll();
-    const Json description = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (description.is_discarded()) {
-      HalvCore::Log(3, QStringLiteral("MenuCacheRead(): Not a JSON text: ") + file);
+  // Why the file gives no description; empty when it was read.
+  QString failure;
+  {
+    QFile input(file);
+    if (file.isEmpty() || !input.open(QIODevice::ReadOnly)) {
+      failure = QStringLiteral("MenuCacheRead(): Can't open ") + file + QStringLiteral(": ") + input.errorString();
+    } else if (input.size() > DescriptionFile::kMaxBytes) {
+      failure = QStringLiteral("MenuCacheRead(): Too large: ") + file;
     } else {
-      taken = ReadDeviceDescription(*this, description);
+      const QByteArray bytes = input.readAll();
+      input.close();
+      QString problem;
+      const Json description = JsonRead::Parse<Json>(bytes, &problem);
+      if (description.is_discarded())
+        failure = QStringLiteral("MenuCacheRead(): Not a JSON text: ") + file + QStringLiteral(" (") + problem +
+                  QLatin1Char(')');
+      else if (!ReadDeviceDescription(*this, description, &failure) && failure.isEmpty())
+        failure = QStringLiteral("MenuCacheRead(): Description not taken: ") + file;
     }
   }
-  input.close();
-  if (simulatedDevice) return taken;
+  // A description without menus is still the device's whole description.
+  if (failure.isEmpty()) return true;
 
-  if (taken && !KVMenus.empty()) return true;
-  // A cache that cannot give this device a panel would be read again at every
-  // connection; drop it and learn the description from the device instead.
+  // A cache that failed once fails at every connection of its kind of
+  // device, so it goes before anything else can stumble over it; a
+  // simulator file is the user's own and stays.
+  if (!simulatedDevice && !file.isEmpty()) QFile::remove(file);
+  HalvCore::Log(3, failure);
+  if (simulatedDevice) return false;
+
   HalvCore::Log(3, QStringLiteral("MenuCacheRead(): Menu cache ") + file +
                        QStringLiteral(" unusable; deleted, discovering the device."));
-  if (!file.isEmpty()) QFile::remove(file);
   KVMenus.clear();
   KVControls.fill(nullptr);
   modelNumber = reportedModelNumber;

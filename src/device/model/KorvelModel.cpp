@@ -35,7 +35,7 @@ void Korvel::SetAllToDefault() {
       if (control->controlType == 0)
         SetControl(control->controlNumber, control->controlValueDefault, std::nullopt, 0);
       else if (control->controlType == 1)
-        SetControl(control->controlNumber, std::nullopt, FitUtf8(modelName, kMaxSetStringBytes), 0);
+        SetControl(control->controlNumber, std::nullopt, FitDeviceText(modelName, kMaxSetStringBytes), 0);
     }
     control->dirty = true;
   }

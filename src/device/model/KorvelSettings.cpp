@@ -2,7 +2,6 @@
 // Windows-1252 lines, saved and loaded back through the device link.
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "DeviceFileText.h"
 #include "KVControl.h"
@@ -70,10 +69,10 @@ std::optional<QStringList> readLines(const QString& path) {
 }  // namespace
 
 void Korvel::SettingsSave() {
+  const QString shownName = selectedName(*this);
   const QString path = Dialogs::instance().saveFile(
-      QStringLiteral("Save Settings"),
-      DeviceFileText::SuggestedBase(selectedName(*this)) + QStringLiteral(" saved settings.mcf"),
-      {FileTypes::moduleConfigurationFile().nameFilter()});
+      QStringLiteral("Save Settings"), DeviceFileText::SuggestedBase(shownName) + QStringLiteral(" saved settings.mcf"),
+      {FileTypes::moduleConfigurationFile().nameFilter()}, QStringLiteral("Save the current settings for ") + shownName);
   if (path.isEmpty()) return;
 
   QStringList lines{settingsHeader(), name, modelNumber, swVersion};
@@ -87,9 +86,9 @@ void Korvel::SettingsSave() {
   QByteArray bytes;
   for (const QString& line : lines) bytes += Windows1252::encode(line) + '\n';
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    HalvCore::Log(3, QStringLiteral("SettingsSave(): Can't write ") + path + QStringLiteral(": ") + file.errorString());
+  QString error;
+  if (!HalvCore::WriteFileWhole(path, bytes, &error)) {
+    HalvCore::Log(3, QStringLiteral("SettingsSave(): Can't write ") + path + QStringLiteral(": ") + error);
     Dialogs::instance().messageBox(QString(),
                                    QStringLiteral("The settings could not be saved to ") +
                                        quoted(QFileInfo(path).fileName()) + QLatin1Char('.'),
@@ -120,7 +119,7 @@ void Korvel::SettingsLoad() {
   const QString& storedVersion = lines[3];
 
   if (storedModel.compare(modelNumber, Qt::CaseInsensitive) != 0) {
-    refuse(QStringLiteral("The file ") + fileName + QStringLiteral(" is for a ") + storedModel +
+    refuse(QStringLiteral("The file ") + fileName + QStringLiteral(" is for a ") + HalvCore::Excerpt(storedModel) +
            QStringLiteral(", and cannot be used with this ") + modelNumber);
     ResumeOperation();
     return;
@@ -140,7 +139,7 @@ void Korvel::SettingsLoad() {
   }
 
   commControlState = kStateIdle;
-  if (storedName.compare(name, Qt::CaseInsensitive) != 0) Rename(FitUtf8(storedName, kMaxNameBytes));
+  if (storedName.compare(name, Qt::CaseInsensitive) != 0) Rename(FitDeviceText(storedName, kMaxNameBytes));
   // The pages come back into view as the device confirms each value.
   for (const auto& menu : KVMenus)
     if (menu) menu->Park();
@@ -162,7 +161,7 @@ void Korvel::SettingsLoad() {
     const qsizetype marker = line.indexOf(QLatin1String(kStringMarker));
     if (marker >= 0) {
       const QString text = line.mid(marker + qsizetype(sizeof kStringMarker) - 1);
-      SetControl(n, std::nullopt, FitUtf8(text, kMaxSetStringBytes), 0);
+      SetControl(n, std::nullopt, FitDeviceText(text, kMaxSetStringBytes), 0);
     } else if (control->controlPUI != kActionButtonPUI) {
       SetControl(n, DeviceFileText::LeadingInteger(QStringView(line).mid(comma + 1)), std::nullopt, 0);
     }

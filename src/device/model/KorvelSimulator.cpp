@@ -146,7 +146,8 @@ void Korvel::SimulatorSave(const QString& file) {
     const App* app = theApp();
     const QString deviceName = app && app->selectedKV() ? app->selectedKV()->name : name;
     path = Dialogs::instance().saveFile(QStringLiteral("Save Simulator File"),
-                                        DeviceFileText::SuggestedBase(deviceName) + QStringLiteral(".sim.json"), {});
+                                        DeviceFileText::SuggestedBase(deviceName) + QStringLiteral(".sim.json"), {},
+                                        QStringLiteral("Save Simulator file for ") + deviceName);
     if (path.isEmpty()) return;
   }
   MenuCacheWrite(path);

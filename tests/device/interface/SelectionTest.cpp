@@ -18,6 +18,7 @@
 #include "selection_link/ControlScreenSelectionInd.h"
 #include "windows/ConsoleWindow.h"
 #include "windows/InfoWindow.h"
+#include "widgets/KVTextField.h"
 #include "windows/RenameWindow.h"
 
 namespace {

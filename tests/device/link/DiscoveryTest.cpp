@@ -255,8 +255,11 @@ TEST(Discovery, CoProcessorAcknowledgementInTheProgrammingState) {
   ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
   ASSERT_TRUE(link.kv->hasVantor);
   link.kv->commControlState = Korvel::kStateFirmware;
+  ProgramFirmware::state = ProgramFirmware::kKernelWait;
   link.kv->GoToKernel();
-  ASSERT_TRUE(link.runUntil([&] { return !link.kv->commEnabled; }, 2000));
+  const bool closed = link.runUntil([&] { return !link.kv->commEnabled; }, 2000);
+  ProgramFirmware::state = ProgramFirmware::kIdle;
+  ASSERT_TRUE(closed);
   EXPECT_TRUE(log.contains(QStringLiteral("INFO: KV.GoToKernel() Rack 2")));
   EXPECT_TRUE(log.contains(QStringLiteral("INFO: vantorMessageHandler(): VANTOR_KV_GOKERNEL_ACK Received")));
   EXPECT_TRUE(log.contains(QStringLiteral("INFO: Go Kernel Ack received.")));

@@ -494,18 +494,19 @@ TEST_F(Dispatch, StringReplies) {
 
 // ---- Firmware, kernel header, notices, console -----------------------------
 
+// The link hands every acknowledgement in state 52 to the engine, which acts
+// only in the state that waits for it (the engine's own tests cover that).
 TEST_F(Dispatch, FirmwareAcknowledgements) {
   runRows({
       {"85 outside 52", 21, message({85, 0}), 1, {"_ERR: Unexpected S Record Ack Receivedin CCS:21"}},
-      {"85 in 52", 52, message({85, 1}), 52, {"_ERR: S Record Bad Ack Format Error"}},
-      {"85 end of image", 52, message({85, 255}), 52, {"INFO: Korvel Ack'd EOF"}},
+      {"85 in 52", 52, message({85, 1}), 52, {"_ERR: ProgramFirmware.SRecAckReceived(): ignored in state 0"}},
+      {"85 end of image", 52, message({85, 255}), 52, {"_ERR: ProgramFirmware.SRecAckReceived(): ignored in state 0"}},
       {"87 outside 52", 21, message({87}), 1, {"_ERR: Unexpected Go Kernel Ack Received (KV now in kernel?!)"}},
-      {"87 in 52", 52, message({87}), 52, {"INFO: Go Kernel Ack received."}},
+      {"87 in 52", 52, message({87}), 52, {"_ERR: ProgramFirmware.GoKernelAckReceived(): ignored in state 0"}},
       {"89 outside 52", 13, message({89}), 1, {"_ERR: Unexpected Reset Ack Received in CCS:13"}},
       {"89 in 52", 52, message({89}), 52, {"INFO: Reset Ack Received"}},
       {"93 outside 52", 9, message({93}), 1, {"_ERR: Unexpected Erase Ack Received in CCS:9"}},
-      {"93 in 52", 52, message({93}), 52,
-       {"INFO: ProgramFirmware.EraseAckReceived(): Korvel is now erased or erasing."}},
+      {"93 in 52", 52, message({93}), 52, {"_ERR: ProgramFirmware.EraseAckReceived(): ignored in state 0"}},
   });
 }
 
@@ -542,7 +543,8 @@ TEST_F(Dispatch, DialogNoticesAndConsole) {
   });
 
   const auto kv = std::make_shared<Korvel>();
-  kv->myConsoleWindow = new ConsoleWindow(kv);
+  kv->myConsoleWindow = new ConsoleWindow();
+  kv->myConsoleWindow->SetOwner(kv);
   kv->ReceiveData(console);
   EXPECT_EQ(kv->myConsoleWindow->ConsoleText->toPlainText(), QStringLiteral("hi"));
   delete kv->myConsoleWindow.data();
@@ -557,6 +559,20 @@ QByteArray status(int protocol = 1, int target = 1) {
   for (char c : block) sum += static_cast<quint8>(c);
   block.append(static_cast<char>((256 - sum % 256) % 256));
   return block;
+}
+
+// Each connection of a screen-selection device adds it to the list; the
+// entries of devices that have gone are dropped then, not kept for ever.
+TEST_F(Dispatch, ScreenSelectionDevicesThatHaveGoneLeaveTheList) {
+  const LogCapture log;
+  FramepickerIPC::tavis.clear();
+  for (int connection = 0; connection < 3; ++connection) {
+    const auto kv = deviceInState(Korvel::kStateWaitInitialTavi);
+    kv->ReceiveData(message(bytes({65}) + status()));
+    ASSERT_TRUE(kv->myTavi);
+    ASSERT_EQ(FramepickerIPC::tavis.size(), 1u);
+    EXPECT_EQ(FramepickerIPC::tavis.front().lock(), kv->myTavi);
+  }
 }
 
 TEST_F(Dispatch, ControlBlocks) {
@@ -635,10 +651,12 @@ TEST_F(Dispatch, CoProcessorMessages) {
       {"reset ack in 52", 52, message({128, 243}), 52, {"INFO: Reset Ack Received"}},
       {"go-kernel ack in 21", 21, message({128, 17}), 1, {"_ERR: Unexpected VANTOR_KV_GOKERNEL_ACK Received in CCS:21"}},
       {"go-kernel ack in 52", 52, message({128, 17}), 52,
-       {"INFO: vantorMessageHandler(): VANTOR_KV_GOKERNEL_ACK Received", "INFO: Go Kernel Ack received."}},
+       {"INFO: vantorMessageHandler(): VANTOR_KV_GOKERNEL_ACK Received",
+        "_ERR: ProgramFirmware.GoKernelAckReceived(): ignored in state 0"}},
       {"go-boot ack in 21", 21, message({128, 241}), 21, {}},
       {"go-boot ack in 52", 52, message({128, 241}), 52,
-       {"INFO: vantorMessageHandler(): VANTOR_GO_BOOT_ACK", "INFO: Go KBoot Ack received."}},
+       {"INFO: vantorMessageHandler(): VANTOR_GO_BOOT_ACK",
+        "_ERR: ProgramFirmware.GoKBootAckReceived(): ignored in state 0"}},
       {"unknown", 21, message({128, 5}), 21, {"_ERR: vantorMessageHandler(): Unknown Vantor Command 5"}},
       {"no sub-command", 3, message({128}), 3, {tooShort(128, message({128}))}},
   });

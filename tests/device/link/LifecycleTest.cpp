@@ -65,6 +65,22 @@ TEST_F(Lifecycle, SimulatedDeviceHasNoLink) {
   EXPECT_EQ(kv->interfaceStatus, Korvel::kInterfaceNotBuilt);
 }
 
+// The link alone: the description is read whole, no widget is made from it.
+TEST_F(Lifecycle, StartupWithoutPanelRunsTheWholeLink) {
+  LogCapture log;
+  LinkDriver link(emulator::testing::twoMenuDevice());
+  for (const HidDeviceInfo& info : HidBackend::instance().enumerate())
+    if (info.path.toStdString() == link.device.path()) link.kv = std::make_shared<Korvel>(std::make_shared<KVHID>(info));
+  ASSERT_TRUE(link.kv);
+  link.kv->StartupWithoutPanel();
+  EXPECT_TRUE(link.kv->menuContainer.isNull());
+  ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, 20000));
+  EXPECT_EQ(link.kv->KVMenus.size(), 2u);
+  EXPECT_TRUE(link.kv->menuContainer.isNull());
+  EXPECT_EQ(link.kv->interfaceStatus, Korvel::kInterfaceNotBuilt);
+  EXPECT_TRUE(log.contains(QStringLiteral("_ERR: BuildInterface() No panel for Unit A")));
+}
+
 // A transport that does not open takes its device out of the registry and
 // leaves no panel behind (discovery tries again every second).
 TEST_F(Lifecycle, TransportThatDoesNotOpenLeavesNothingBehind) {

@@ -156,6 +156,30 @@ TEST_F(TaviTest, BlocksOfTheActiveDeviceAreForwarded) {
   EXPECT_EQ(sockets.peer->bytesAvailable(), 0);
 }
 
+// The active device's blocks arrive several times a second; Framepicker's
+// absence is logged once each time it goes missing.
+TEST_F(TaviTest, AMissingFramepickerIsLoggedOncePerAbsence) {
+  LogCapture log;
+  const auto active = std::make_shared<Korvel>();
+  active->serialNumber = QStringLiteral("S1");
+  FramepickerIPC::activeTavi = active;
+  Tavi tavi(active);
+  const QByteArray status = statusBlock(1, 0);
+  const QString missing = QStringLiteral("_ERR: Tavi.ReceiveControlBlock(): Framepicker is not connected");
+
+  for (int i = 0; i < 3; ++i) tavi.ReceiveControlBlock(status);
+  EXPECT_EQ(log.lines, QStringList{missing});
+  {
+    SocketPair sockets;
+    FramepickerIPC::Talk = &sockets.client;
+    tavi.ReceiveControlBlock(status);
+    EXPECT_EQ(sockets.readAtPeer(), status);
+    FramepickerIPC::Talk = nullptr;
+  }
+  for (int i = 0; i < 3; ++i) tavi.ReceiveControlBlock(status);
+  EXPECT_EQ(log.lines, (QStringList{missing, missing}));
+}
+
 // Only a tick in state 21 reads Framepicker's socket, right after its refresh request.
 TEST_F(TaviTest, FramepickerSocketIsPolledInSteadyRefreshOnly) {
   LogCapture log;

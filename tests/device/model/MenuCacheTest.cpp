@@ -6,6 +6,7 @@
 
 #include "ModelFixture.h"
 #include "app/App.h"
+#include "platform/SystemLog.h"
 
 using namespace model_testing;
 
@@ -114,6 +115,18 @@ TEST_F(MenuCache, ReadGivesAConnectedDeviceItsDescription) {
   EXPECT_TRUE(QFileInfo::exists(kv->MenuCacheFilePath()));
 }
 
+TEST_F(MenuCache, ACacheWithoutMenusIsUsedAndKept) {
+  auto kv = connectedMixer();
+  const QString path = kv->MenuCacheFilePath();
+  ASSERT_TRUE(writeBytes(path, "{\"format\":1,\"modelNumber\":\"X1\",\"modelName\":\"M\",\"menu\":[],\"control\":[]}"));
+  LogCapture log;
+  EXPECT_TRUE(kv->MenuCacheRead(path, false));
+  EXPECT_TRUE(kv->KVMenus.empty());
+  EXPECT_TRUE(QFileInfo::exists(path));
+  EXPECT_EQ(kv->commControlState, Korvel::kStateReadMenuCache);
+  EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'\n').toStdString();
+}
+
 TEST_F(MenuCache, AnUnusableCacheIsDeletedAndTheDeviceDiscovered) {
   const QByteArray good = readBytes(golden(QStringLiteral("X1_2.1_B.cached.json")));
   struct Case {
@@ -127,9 +140,9 @@ TEST_F(MenuCache, AnUnusableCacheIsDeletedAndTheDeviceDiscovered) {
       {"a JSON array", QByteArray("[1,2]"), true},
       {"format 2", QByteArray(good).replace("{\"format\":1,", "{\"format\":2,"), true},
       {"no menus", withoutKey(good, "menu"), true},
-      {"empty menu list",
-       QByteArray("{\"format\":1,\"modelNumber\":\"X1\",\"modelName\":\"M\",\"menu\":[],\"control\":[]}"), true},
       {"broken control", QByteArray(good).replace("\"pui\":", "\"PUI\":"), true},
+      // 100,000 levels of arrays as the format: printing or copying it whole would overflow the stack.
+      {"deeply nested format", readBytes(golden(QStringLiteral("nested-format.cached.json"))), true},
   };
   for (const Case& c : cases) {
     auto kv = connectedMixer();
@@ -137,8 +150,15 @@ TEST_F(MenuCache, AnUnusableCacheIsDeletedAndTheDeviceDiscovered) {
     QFile::remove(path);
     if (c.present) ASSERT_TRUE(writeBytes(path, c.bytes)) << c.what;
     kv->modelName = QStringLiteral("From device");
+    // The file is gone before any line about it is written.
+    bool presentWhenLogged = false;
     LogCapture log;
+    SystemLog::setSink([&](const QString& line) {
+      presentWhenLogged = presentWhenLogged || QFileInfo::exists(path);
+      log.lines.append(line);
+    });
     EXPECT_FALSE(kv->MenuCacheRead(path, false)) << c.what;
+    EXPECT_FALSE(presentWhenLogged) << c.what;
     EXPECT_FALSE(QFileInfo::exists(path)) << c.what;
     EXPECT_TRUE(kv->KVMenus.empty()) << c.what;
     for (const auto& control : kv->KVControls) EXPECT_FALSE(control) << c.what;
@@ -151,6 +171,43 @@ TEST_F(MenuCache, AnUnusableCacheIsDeletedAndTheDeviceDiscovered) {
         << c.what << "\n"
         << log.lines.join(u'\n').toStdString();
   }
+}
+
+TEST_F(MenuCache, AReadValueIsLoggedAsAShortExcerpt) {
+  struct Case {
+    const char* what;
+    std::string format;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"number", "2", "2"},
+      {"text", "\"one\"", "one"},
+      {"long text", "\"" + std::string(5000, 'x') + "\"", nullptr},
+      {"array", "[[[1,2]]]", "[…]"},
+      {"object", "{\"a\":{\"b\":1}}", "{…}"},
+  };
+  for (const Case& c : cases) {
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Odd.sim"));
+    ASSERT_TRUE(writeBytes(path, QByteArray::fromStdString("{\"format\":" + c.format + "}")));
+    auto kv = std::make_shared<Korvel>();
+    LogCapture log;
+    EXPECT_FALSE(kv->MenuCacheRead(path, true));
+    const QString expected = QStringLiteral("_ERR: kvJSON() Unsupported Format ") +
+                             (c.logged ? QString::fromUtf8(c.logged) : QString(40, u'x') + QChar(0x2026));
+    EXPECT_TRUE(log.contains(expected)) << c.what << "\n" << log.lines.join(u'\n').left(300).toStdString();
+  }
+}
+
+TEST_F(MenuCache, ADeeplyNestedSimulatorFileIsRefusedAndKept) {
+  const QString path = QDir(folder.path()).filePath(QStringLiteral("Nested.sim"));
+  ASSERT_TRUE(QFile::copy(golden(QStringLiteral("nested-format.cached.json")), path));
+  auto kv = std::make_shared<Korvel>();
+  LogCapture log;
+  EXPECT_FALSE(kv->SimulatorLoad(path, false));
+  EXPECT_TRUE(QFileInfo::exists(path));
+  EXPECT_TRUE(log.contains(QStringLiteral("_ERR: MenuCacheRead(): Not a JSON text: ") + path +
+                           QStringLiteral(" (nested deeper than 64 levels)")))
+      << log.lines.join(u'\n').toStdString();
 }
 
 TEST_F(MenuCache, ABrokenSimulatorFileIsNeverDeleted) {

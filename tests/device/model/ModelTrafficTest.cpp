@@ -79,7 +79,7 @@ TEST(SettingsTraffic, RenameFirstThenOneBlockPerLineEachAfterTheEcho) {
     }
   }
   ASSERT_EQ(blocks.size(), 4u);
-  EXPECT_EQ(blocks[0], linktest::framed(bytesOf(QByteArray("\x09R\xc3\xa9gie", 7) + QByteArray(1, '\0'))));
+  EXPECT_EQ(blocks[0], linktest::framed(bytesOf(QByteArray("\x09R\xe9gie", 6) + QByteArray(1, '\0'))));
   const qint16 values[][2] = {{0, -12}, {1, 2}, {3, 1}};
   for (int i = 0; i < 3; ++i) {
     QByteArray block(Korvel::kSetControlBlockLength, '\0');
@@ -117,6 +117,28 @@ TEST(SettingsTraffic, ARefusedFileSendsNothing) {
   for (const Traffic& t : trafficOf(link))
     if (t.toDevice) EXPECT_TRUE(commandOf(t.frame) != kSetValue && commandOf(t.frame) != kRename);
   EXPECT_EQ(link.kv->KVControls[0]->controlValueCurrent, 12);
+}
+
+TEST(MenuCacheTraffic, ADeviceWithoutMenusIsDiscoveredOnlyOnce) {
+  constexpr uint8_t kMenuCountRequest = 16;
+  emulator::DeviceConfig config = emulator::testing::twoMenuDevice();
+  config.description.menus.clear();
+  QByteArray cached;
+  {
+    linktest::LinkDriver link(config);
+    link.start();
+    ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
+    EXPECT_TRUE(link.kv->KVMenus.empty());
+    cached = readBytes(link.kv->MenuCacheFilePath());
+    ASSERT_TRUE(cached.contains("\"menu\":[]"));
+  }
+  linktest::LinkDriver link(config);
+  const QString path = QDir(link.cacheFolder()).filePath(QStringLiteral("X1_2.1_B.cached.json"));
+  ASSERT_TRUE(writeBytes(path, cached));
+  link.start();
+  ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
+  for (const auto& frame : link.sent()) EXPECT_NE(commandOf(frame.frame), kMenuCountRequest);
+  EXPECT_EQ(readBytes(path), cached);
 }
 
 TEST(MenuCacheTraffic, AGoodCacheSkipsDiscoveryAndAnUnusableOneIsReplaced) {

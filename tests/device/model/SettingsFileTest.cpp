@@ -1,8 +1,10 @@
 // The settings file: saved bytes, the load's checks and messages, and the
 // blocks a load queues for the device.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFileInfo>
+#include <csignal>
 
 #include "ModelFixture.h"
 #include "device/model/Windows1252.h"
@@ -28,12 +30,12 @@ QByteArray setString(quint8 n, const QString& text) {
   QByteArray block(Korvel::kSetControlBlockLength, '\0');
   block[0] = 29;
   block[1] = static_cast<char>(n);
-  const QByteArray bytes = text.toUtf8();
+  const QByteArray bytes = text.toLatin1();
   block.replace(2, bytes.size(), bytes);
   return block;
 }
 
-QByteArray renameMessage(const QString& name) { return QByteArray(1, 9) + name.toUtf8() + QByteArray(1, '\0'); }
+QByteArray renameMessage(const QString& name) { return QByteArray(1, 9) + name.toLatin1() + QByteArray(1, '\0'); }
 
 class SettingsFile : public ::testing::Test {
  protected:
@@ -66,6 +68,7 @@ TEST_F(SettingsFile, SaveWritesTheGoldenWindows1252Lines) {
   ASSERT_EQ(dialogs->records.size(), 1u);
   EXPECT_EQ(dialogs->records[0].kind, QStringLiteral("save"));
   EXPECT_EQ(dialogs->records[0].title, QStringLiteral("Save Settings"));
+  EXPECT_EQ(dialogs->records[0].prompt, QStringLiteral("Save the current settings for R\u00e9gie A"));
   EXPECT_EQ(dialogs->records[0].text, kGoldenName);
   EXPECT_EQ(dialogs->records[0].buttons, QStringList{kFilter});
   const QByteArray written = readBytes(path);
@@ -74,6 +77,52 @@ TEST_F(SettingsFile, SaveWritesTheGoldenWindows1252Lines) {
   EXPECT_TRUE(written.contains("R\xe9gie A\n"));
   EXPECT_TRUE(written.contains("2,str:Caf\xe9 \x80" "5,str:x\n"));
   EXPECT_FALSE(written.contains("201,"));
+}
+
+// A disk that fills up mid-write: files may not grow past 40 bytes for a moment.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previousHandler(::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+  }
+
+ private:
+  rlimit saved{};
+  void (*previousHandler)(int);
+};
+
+TEST_F(SettingsFile, AWriteCutShortLeavesTheOldFileWhole) {
+  struct Writer {
+    const char* what;
+    std::function<void(Korvel&, const QString& path)> write;
+  };
+  const Writer writers[] = {
+      {"settings", [this](Korvel& kv, const QString& path) {
+         dialogs->addAnswer(path);
+         kv.SettingsSave();
+       }},
+      {"simulator file", [](Korvel& kv, const QString& path) { kv.SimulatorSave(path); }},
+      {"menu cache", [](Korvel& kv, const QString& path) { EXPECT_FALSE(kv.MenuCacheWrite(path)); }},
+  };
+  for (const Writer& w : writers) {
+    QTemporaryDir own;
+    const QString path = QDir(own.path()).filePath(QStringLiteral("kept"));
+    ASSERT_TRUE(writeBytes(path, "the older file"));
+    auto kv = makeMixer();
+    {
+      FileSizeLimit limit(40);
+      w.write(*kv, path);
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("the older file")) << w.what;
+    EXPECT_EQ(QDir(own.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept")}) << w.what;
+  }
 }
 
 TEST_F(SettingsFile, ControlsAt0And5And200GiveSevenLines) {
@@ -171,6 +220,10 @@ TEST_F(SettingsFile, RefusalsShowTheirMessageAndSendNothing) {
        QStringLiteral("The file \"empty.mcf\" is not a valid Korvel Saved Settings File.")},
       {"other model", QStringLiteral("other.kcf"), (header + QStringLiteral("R\nX2\n2.1\n0,1\n")).toUtf8(),
        QStringLiteral("The file \"other.kcf\" is for a X2, and cannot be used with this X1")},
+      {"huge model line", QStringLiteral("huge.mcf"), (header + QStringLiteral("R\n") + QString(100000, u'M') +
+                                                      QStringLiteral("\n2.1\n0,1\n")).toUtf8(),
+       QStringLiteral("The file \"huge.mcf\" is for a ") + QString(40, u'M') +
+           QStringLiteral("\u2026, and cannot be used with this X1")},
   };
   for (const Case& c : cases) {
     auto kv = loadTarget();
@@ -265,19 +318,30 @@ TEST_F(SettingsFile, LinesNamingNoControlAreSkippedAndLogged) {
   EXPECT_EQ(kv->commControlState, Korvel::kStateSendBatchChange);
 }
 
-TEST_F(SettingsFile, TextsTooLongForTheirBlockAreCutAtAWholeCharacter) {
-  const QString longName = QString(25, QChar(0xE9));  // 50 UTF-8 bytes
-  const QString longText = QStringLiteral("ab") + QString(20, QChar(0x20AC));  // 2 + 60 bytes
-  ASSERT_TRUE(writeBytes(pathOf(QStringLiteral("long.mcf")),
-                         Windows1252::encode(QStringLiteral("Saved by Korvel\n") + longName +
-                                             QStringLiteral("\nX1\n2.1\n2,str:") + longText + QStringLiteral("\n"))));
-  auto kv = loadTarget();
-  dialogs->addAnswer(pathOf(QStringLiteral("long.mcf")));
-  kv->SettingsLoad();
-  EXPECT_EQ(kv->messageQueue, QList<QByteArray>{renameMessage(QString(19, QChar(0xE9)))});
-  // 37 bytes hold "ab" and eleven euro signs (35 bytes), not a twelfth.
-  EXPECT_EQ(kv->userSetControlQueue,
-            QList<QByteArray>{setString(2, QStringLiteral("ab") + QString(11, QChar(0x20AC)))});
+TEST_F(SettingsFile, TextsGoAsOneByteACharacterCutToTheirBlock) {
+  struct Case {
+    const char* what;
+    QString name, text;        // as the file holds them
+    QString sentName, sentText;  // as the device gets them
+  };
+  const QString accented = QStringLiteral("B\u00fchne S\u00fcd");
+  const Case cases[] = {
+      {"accented letters fit whole", accented, accented, accented, accented},
+      {"a name of 45 letters is cut to 38, a text of 50 to 37", QString(45, QChar(0xE9)), QString(50, QChar(0xFC)),
+       QString(38, QChar(0xE9)), QString(37, QChar(0xFC))},
+      {"no single byte: a question mark", QStringLiteral("\u0152uvre"), QStringLiteral("5 \u20ac"),
+       QStringLiteral("?uvre"), QStringLiteral("5 ?")},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(writeBytes(pathOf(QStringLiteral("texts.mcf")),
+                           Windows1252::encode(QStringLiteral("Saved by Korvel\n") + c.name +
+                                               QStringLiteral("\nX1\n2.1\n2,str:") + c.text + QStringLiteral("\n"))));
+    auto kv = loadTarget();
+    dialogs->addAnswer(pathOf(QStringLiteral("texts.mcf")));
+    kv->SettingsLoad();
+    EXPECT_EQ(kv->messageQueue, QList<QByteArray>{renameMessage(c.sentName)}) << c.what;
+    EXPECT_EQ(kv->userSetControlQueue, QList<QByteArray>{setString(2, c.sentText)}) << c.what;
+  }
 }
 
 TEST_F(SettingsFile, AFileEndingWithTheVersionLineQueuesNothingButTheBatchState) {

@@ -196,6 +196,7 @@ TEST_F(SimulatorFile, SaveAsksForAFileAndWritesTheJsonForm) {
   kv->SimulatorSave();
   ASSERT_EQ(dialogs->records.size(), 1u);
   EXPECT_EQ(dialogs->records[0].title, QStringLiteral("Save Simulator File"));
+  EXPECT_EQ(dialogs->records[0].prompt, QStringLiteral("Save Simulator file for Desk/1"));
   EXPECT_EQ(dialogs->records[0].text, QStringLiteral("Desk_1.sim.json"));
   EXPECT_TRUE(dialogs->records[0].buttons.isEmpty());
   EXPECT_TRUE(QDir(folder.path()).isEmpty());

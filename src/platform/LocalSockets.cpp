@@ -1,0 +1,56 @@
+#include "LocalSockets.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QLocalServer>
+#include <cerrno>
+#include <cstring>
+
+namespace LocalSockets {
+namespace {
+void say(QString* why, const QString& text) {
+  if (why) *why = text;
+}
+}  // namespace
+
+qint64 PeerUid(qintptr socketDescriptor) {
+  if (socketDescriptor < 0) return -1;
+  struct ucred credentials {};
+  socklen_t size = sizeof credentials;
+  if (::getsockopt(static_cast<int>(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return -1;
+  return credentials.uid;
+}
+
+bool PeerIsSameUser(qintptr socketDescriptor) { return PeerUid(socketDescriptor) == qint64(::getuid()); }
+
+bool ListenOwnerOnly(QLocalServer& server, const QString& path, QString* why) {
+  const QByteArray native = QFile::encodeName(path);
+  struct stat info {};
+  if (::lstat(native.constData(), &info) == 0) {
+    if (!S_ISSOCK(info.st_mode)) {
+      say(why, path + QStringLiteral(" exists and is not a socket"));
+      return false;
+    }
+    if (info.st_uid != ::getuid()) {
+      say(why, path + QStringLiteral(" belongs to another user"));
+      return false;
+    }
+    if (::unlink(native.constData()) != 0) {
+      say(why, path + QStringLiteral(" could not be removed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+      return false;
+    }
+  }
+  // Owner-only by mode; the callers also check each peer's user, which
+  // covers any moment before the mode is in place.
+  server.setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server.listen(path)) {
+    say(why, server.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace LocalSockets

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+class QLocalServer;
+
+// The local stream sockets between Korvel Control and Framepicker, opened the
+// same way by both programs: a listening socket only its user may reach, a
+// peer of another user refused, and a socket file left behind by an earlier
+// run removed only when it is this user's.
+namespace LocalSockets {
+
+// The user id of the process at the other end of a connected local socket;
+// -1 when the system does not say.
+qint64 PeerUid(qintptr socketDescriptor);
+// The other end runs as this process's user.
+bool PeerIsSameUser(qintptr socketDescriptor);
+
+// Listens on path for this user only. A socket of this user already at path
+// is taken as stale (one program of each kind runs per user) and removed;
+// anything else there (another user's socket, a file that is not a socket,
+// a link) stays, and listening fails. On failure why says what is in the way.
+bool ListenOwnerOnly(QLocalServer& server, const QString& path, QString* why);
+
+}  // namespace LocalSockets

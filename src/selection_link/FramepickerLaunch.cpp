@@ -1,0 +1,196 @@
+// Starting and stopping Framepicker, and the events of its connection.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <utility>
+
+#include "FramepickerBuffers.h"
+#include "FramepickerIPC.h"
+#include "SelectionLinkHost.h"
+#include "core/HalvCore.h"
+#include "platform/LocalSockets.h"
+
+namespace FramepickerIPC {
+namespace {
+const QString kShowSelection = QStringLiteral("Show Selection");
+const QString kShowFramepicker = QStringLiteral("Show Framepicker");
+
+bool failLaunch(const QString& reason) {
+  HalvCore::Log(3, QStringLiteral("FramepickerIPC.LaunchApp(): Framepicker could not be started: ") + reason);
+  ReleaseSockets();
+  SelectionLinkHost::TellLaunchFailed(reason);
+  return false;
+}
+
+void releaseLater(QObject* object) {
+  QObject::disconnect(object, nullptr, nullptr, nullptr);
+  object->deleteLater();
+}
+
+// Framepicker's own listening socket must be this user's too: another
+// user's program on that path would get the device's selection.
+void talkConnected() {
+  QLocalSocket* talk = Talk;
+  if (!talk) return;
+  if (!LocalSockets::PeerIsSameUser(talk->socketDescriptor())) {
+    HalvCore::Log(3, QStringLiteral("IPC Talk: ") + talkPath + QStringLiteral(" is another user's, not connected"));
+    talkPending().clear();
+    talk->abort();
+    return;
+  }
+  const QByteArray pending = std::exchange(talkPending(), QByteArray());
+  if (pending.isEmpty()) return;
+  talk->write(pending);
+  talk->flush();
+}
+
+qint64 listenErrorCode(QLocalSocket::LocalSocketError error) {
+  return error == QLocalSocket::PeerClosedError ? kPeerClosedCode : qint64(error);
+}
+
+void acceptConnections() {
+  QLocalServer* server = TaviListener;
+  if (!server) return;
+  while (QLocalSocket* connection = server->nextPendingConnection()) {
+    QString refusal;
+    if (!LocalSockets::PeerIsSameUser(connection->socketDescriptor())) {
+      refusal = QStringLiteral("IPC Listen: a connection of another user refused");
+    } else if (Listen && Listen->state() != QLocalSocket::UnconnectedState) {
+      // One Framepicker at a time: its connection is the one the link polls.
+      refusal = QStringLiteral("IPC Listen: a second connection refused");
+    }
+    if (!refusal.isEmpty()) {
+      HalvCore::Log(3, refusal);
+      connection->abort();
+      connection->deleteLater();
+      continue;
+    }
+    if (Listen) releaseLater(Listen);
+    Listen = connection;
+    incoming().clear();
+    QObject::connect(connection, &QLocalSocket::errorOccurred, connection,
+                     [connection](QLocalSocket::LocalSocketError error) {
+                       if (connection == Listen) TaviListener_Error(listenErrorCode(error));
+                     });
+    TaviListener_Connected();
+  }
+}
+}  // namespace
+
+void SelectorActivate(const std::shared_ptr<Korvel>& device) {
+  taviAppStatus = kStarting;
+  if (!LaunchApp()) {
+    taviAppStatus = kNotRunning;
+    activeTavi.reset();
+    return;
+  }
+  activeTavi = device;
+}
+
+void SelectorDeactivate() {
+  activeTavi.reset();
+  QuitSelectionHelperApp();
+}
+
+bool LaunchApp() {
+  ReleaseSockets();
+  TaviAppItem = FramepickerExecutable();
+  const QFileInfo executable(TaviAppItem);
+  if (!executable.exists()) return failLaunch(TaviAppItem + QStringLiteral(" is missing"));
+  if (!executable.isFile() || !executable.isExecutable())
+    return failLaunch(TaviAppItem + QStringLiteral(" is not an executable file"));
+
+  // The listening socket exists before Framepicker starts, so that it can
+  // connect at once.
+  auto* server = new QLocalServer();
+  TaviListener = server;
+  QString why;
+  if (!LocalSockets::ListenOwnerOnly(*server, listenPath, &why))
+    return failLaunch(QStringLiteral("cannot listen on ") + listenPath + QStringLiteral(": ") + why);
+  QObject::connect(server, &QLocalServer::newConnection, server, acceptConnections);
+
+  auto* talk = new QLocalSocket();
+  Talk = talk;
+  QObject::connect(talk, &QLocalSocket::connected, talk, talkConnected);
+  // Framepicker closing its end is the normal way a run ends; anything else
+  // means our frames do not reach it.
+  QObject::connect(talk, &QLocalSocket::errorOccurred, talk, [](QLocalSocket::LocalSocketError error) {
+    if (error != QLocalSocket::PeerClosedError)
+      HalvCore::Log(3, QStringLiteral("IPC Talk Error: ") + QString::number(qint64(error)));
+  });
+
+  if (!QProcess::startDetached(TaviAppItem, QStringList()))
+    return failLaunch(QStringLiteral("the system refused to run ") + TaviAppItem);
+  return true;
+}
+
+void TaviListener_Connected() {
+  HalvCore::Log(1, QStringLiteral("IPC Connected on: ") + listenPath);
+  taviAppStatus = kConnected;
+  QLocalSocket* talk = Talk;
+  if (!talk) return;
+  // Framepicker listens on its own socket before it connects to ours.
+  if (talk->state() != QLocalSocket::UnconnectedState) talk->abort();
+  talkPending().clear();
+  talk->connectToServer(talkPath);
+  SendSelectionPrefs();
+}
+
+void TaviListener_Error(qint64 code) {
+  HalvCore::Log(3, QStringLiteral("IPC Listen Error: ") + QString::number(code));
+  if (code != kPeerClosedCode) return;
+  HalvCore::Log(1, QStringLiteral("IPC Listen: Framepicker Quit"));
+  SelectorDeactivate();
+  SelectionLinkHost::SetToggleTexts(kShowSelection, kShowFramepicker);
+  taviAppStatus = kNotRunning;
+}
+
+void QuitSelectionHelperApp() {
+  if (Talk) SendTaviMsg(IpcFrame::KindPayload(IpcFrame::kQuit), true);
+  KillFramepicker();
+}
+
+void KillFramepicker() {
+  // Only our own Framepicker, run by this user, is ours to stop: a program of
+  // the same name elsewhere, or another user's, is left alone.
+  const QString ours = QFileInfo(FramepickerExecutable()).canonicalFilePath();
+  if (ours.isEmpty()) return;
+  const uid_t me = getuid();
+  const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    bool isPid = false;
+    const pid_t pid = entry.toInt(&isPid);
+    if (!isPid || pid == getpid()) continue;
+    const QString folder = QStringLiteral("/proc/") + entry;
+    if (QFileInfo(folder).ownerId() != me) continue;
+    if (QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget() != ours) continue;
+    ::kill(pid, SIGTERM);
+  }
+}
+
+void ReleaseSockets() {
+  if (Listen) {
+    releaseLater(Listen);
+    Listen->abort();
+  }
+  if (TaviListener) {
+    releaseLater(TaviListener);
+    TaviListener->close();
+  }
+  if (Talk) {
+    releaseLater(Talk);
+    Talk->abort();
+  }
+  Listen = nullptr;
+  TaviListener = nullptr;
+  Talk = nullptr;
+  incoming().clear();
+  talkPending().clear();
+}
+
+}  // namespace FramepickerIPC

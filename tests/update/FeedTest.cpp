@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "update/UpdaterEngine.h"
+
+namespace {
+
+using UpdaterEngine::UpdateOffer;
+
+// An appcast item; attrs are written into its enclosure as they are.
+QString item(const QString& enclosureAttributes, const QString& more = QString()) {
+  return QStringLiteral("<item><title>x</title>%1<enclosure %2/></item>").arg(more, enclosureAttributes);
+}
+
+QByteArray feed(const QString& items) {
+  return QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+             "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+             "<channel><title>Korvel Control</title>%1</channel></rss>")
+      .arg(items)
+      .toUtf8();
+}
+
+QString enclosure(const QString& version, const QString& url = "https://h/i.bin",
+                  const QString& length = "42", const QString& md5 = "abc") {
+  return QStringLiteral("sparkle:shortVersionString=\"%1\" urlWin64=\"%2\" lengthWin64=\"%3\" MD5Win64=\"%4\"")
+      .arg(version, url, length, md5);
+}
+
+struct FeedCase {
+  const char* name;
+  QByteArray text;
+  QString running;
+  QString language;
+  bool wellFormed;
+  std::optional<UpdateOffer> offer;
+};
+
+TEST(FeedTest, OffersTheFirstNewerItem) {
+  const FeedCase cases[] = {
+      {"older then newer", feed(item(enclosure("3.1")) + item(enclosure("3.3.0", "https://h/b"))), "3.2.1", "?",
+       true, UpdateOffer{"3.3.0", "", "https://h/b", 42, "abc"}},
+      {"two newer: the first in the document", feed(item(enclosure("3.3")) + item(enclosure("4.0"))), "3.2.1", "?",
+       true, UpdateOffer{"3.3", "", "https://h/i.bin", 42, "abc"}},
+      {"longer list counts as newer", feed(item(enclosure("2.1.0"))), "2.1", "?", true,
+       UpdateOffer{"2.1.0", "", "https://h/i.bin", 42, "abc"}},
+      {"shorter list is not newer", feed(item(enclosure("2.1"))), "2.1.0", "?", true, std::nullopt},
+      {"same version in other letter case", feed(item(enclosure("3.3B"))), "3.3b", "?", true, std::nullopt},
+      {"nothing newer", feed(item(enclosure("3.2.1")) + item(enclosure("1.0"))), "3.2.1", "?", true, std::nullopt},
+      {"sparkle:version when the short one is empty",
+       feed(item("sparkle:shortVersionString=\"\" sparkle:version=\"9\" urlWin64=\"https://h/v\"")), "3.2.1", "?",
+       true, UpdateOffer{"9", "", "https://h/v", 0, ""}},
+      {"item without enclosure skipped", feed("<item><title>4.0</title></item>" + item(enclosure("4.1"))), "3.2.1",
+       "?", true, UpdateOffer{"4.1", "", "https://h/i.bin", 42, "abc"}},
+      {"only items without enclosures", feed("<item/><item><title>5</title></item>"), "3.2.1", "?", true,
+       std::nullopt},
+      {"no version: never newer", feed(item("urlWin64=\"https://h/x\"")), "3.2.1", "?", true, std::nullopt},
+      {"prefixed elements match by local name, any case",
+       "<RSS><x:Channel xmlns:x=\"urn:x\"><x:ITEM><x:Enclosure sparkle:shortVersionString=\"7\"/></x:ITEM>"
+       "</x:Channel></RSS>",
+       "3.2.1", "?", true, UpdateOffer{"7", "", "", 0, ""}},
+      {"undeclared prefix still read", "<rss><channel><item><enclosure sparkle:version=\"8\"/></item></channel></rss>",
+       "3.2.1", "?", true, UpdateOffer{"8", "", "", 0, ""}},
+      {"no rss element", "<feed><channel>" + item(enclosure("9")).toUtf8() + "</channel></feed>", "3.2.1", "?", true,
+       std::nullopt},
+      {"not well-formed", "<rss><channel><item></channel></rss>", "3.2.1", "?", false, std::nullopt},
+      {"not XML at all", "Not Found", "3.2.1", "?", false, std::nullopt},
+      {"empty text", "", "3.2.1", "?", false, std::nullopt},
+      {"undeclared entity", "<rss>&nbsp;</rss>", "3.2.1", "?", false, std::nullopt},
+  };
+  for (const FeedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(c.text, c.running, c.language);
+    EXPECT_EQ(reading.wellFormed, c.wellFormed) << reading.error.toStdString();
+    EXPECT_EQ(reading.offer, c.offer);
+    if (!c.wellFormed) {
+      EXPECT_FALSE(reading.error.isEmpty());
+    }
+  }
+}
+
+struct NotesCase {
+  const char* name;
+  QString links;
+  QString language;
+  QString expected;
+};
+
+TEST(FeedTest, PicksTheReleaseNotesOfTheLanguage) {
+  auto link = [](const QString& lang, const QString& url) {
+    return lang.isNull() ? QStringLiteral("<sparkle:releaseNotesLink>%1</sparkle:releaseNotesLink>").arg(url)
+                         : QStringLiteral("<sparkle:releaseNotesLink xml:lang=\"%1\">%2</sparkle:releaseNotesLink>")
+                               .arg(lang, url);
+  };
+  const NotesCase cases[] = {
+      {"neutral link first wins", link("de", "D") + link(QString(), "N") + link("en", "E"), "en", "N"},
+      {"own language first wins", link("en", "E") + link(QString(), "N"), "en", "E"},
+      {"language letter case ignored", link("de", "D") + link("EN", "E"), "en", "E"},
+      {"other languages only: the first", link("de", "D") + link("fr", "F"), "en", "D"},
+      {"no localisation: neutral", link("en", "E") + link("", "N"), "?", "N"},
+      {"no link", "", "en", ""},
+      {"text as CDATA", "<releaseNotesLink><![CDATA[https://h/n?a=1&b=2]]></releaseNotesLink>", "?",
+       "https://h/n?a=1&b=2"},
+  };
+  for (const NotesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reading = UpdaterEngine::ReadFeed(feed(item(enclosure("9"), c.links)), "1", c.language);
+    ASSERT_TRUE(reading.offer.has_value()) << reading.error.toStdString();
+    EXPECT_EQ(reading.offer->releaseNotesURL, c.expected);
+  }
+}
+
+TEST(FeedTest, RefusesFeedsBeyondItsBounds) {
+  QByteArray huge = feed(item(enclosure("9")));
+  huge.append(QByteArray(UpdaterEngine::kMaxFeedBytes, ' '));
+  EXPECT_FALSE(UpdaterEngine::ReadFeed(huge, "1", "?").wellFormed);
+
+  QByteArray deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  const auto reading = UpdaterEngine::ReadFeed(deep, "1", "?");
+  EXPECT_FALSE(reading.wellFormed);
+  EXPECT_TRUE(reading.error.contains("nested too deep")) << reading.error.toStdString();
+}
+
+TEST(FeedTest, LengthIsTheLeadingWholeNumber) {
+  const std::pair<const char*, qint64> cases[] = {
+      {"12345678", 12345678}, {"12.9", 12},   {"", 0},  {"abc", 0}, {" 77 bytes", 77},
+      {"-5", -5},             {"1e3", 1},     {"0x10", 0},
+      {"99999999999999999999999", std::numeric_limits<qint64>::max()},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(UpdaterEngine::LengthFromText(text), length) << text;
+}
+
+TEST(FeedTest, DomainNameIsTheBareHost) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://updates.example/korvel-control/appcast-mac.xml", "updates.example"},
+      {"https://updates.example", "updates.example"},
+      {"https://updates.example:8443/feed.xml", "updates.example"},
+      {"https://user:pw@updates.example:8443/feed.xml", "updates.example"},
+      {"https://[::1]:8443/feed.xml", "::1"},
+      {"updates.example/feed.xml", ""},
+      {"", ""},
+  };
+  for (const auto& [address, host] : cases) EXPECT_EQ(UpdaterEngine::FindDomainName(address), host) << address;
+}
+
+}  // namespace
