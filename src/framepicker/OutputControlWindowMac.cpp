@@ -1,0 +1,5 @@
+#include "OutputControlWindowMac.h"
+
+OutputControlWindowMac::OutputControlWindowMac(QWidget* parent) : OutputControlWindow(parent) {
+  setWindowTitle(QStringLiteral("Framepicker"));
+}
