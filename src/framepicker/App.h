@@ -58,6 +58,8 @@ class App : public QApplication {
   qint64 screenHeight = 0;
   // Bytes 17 and 18 of the latest status applied; none before the first.
   std::optional<QByteArray> activeRegister;
+  // A status from the device has been applied (it alone sets activeRegister).
+  bool StatusApplied() const { return activeRegister.has_value(); }
   qint64 outputScreen = 0;
   // 0xTTRRGGBB, TT the transparency (00 opaque).
   quint32 frameColor = 0x000000;

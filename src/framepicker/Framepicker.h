@@ -55,6 +55,9 @@ class Framepicker : public MyOverlay {
   QImage overlayContent;
   QImage overlayMask;
 
+  // Tests place the pointer (desktop coordinates) here instead of moving it.
+  static inline std::optional<QPoint> fakePointer;
+
  protected:
   void PointerSeen(QPoint local) override;
 
