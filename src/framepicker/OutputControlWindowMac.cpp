@@ -25,9 +25,11 @@ bool lockedByPref() {
   return PrefManager::GetPref(kLockPref).compare(QStringLiteral("locked"), Qt::CaseInsensitive) == 0;
 }
 
+// The layout's sizes are in points of a 72-dpi screen, where a point is a
+// pixel; fonts are sized the same way so captions fit their controls here too.
 QFont systemFont(int pointSize, bool bold) {
   QFont font;
-  font.setPointSize(pointSize);
+  font.setPixelSize(pointSize);
   font.setBold(bold);
   return font;
 }

@@ -8,6 +8,10 @@
 # connection is lost.
 source "$(dirname "$0")/lib.sh"
 fp=$1
+# The overlay goes on the second screen, the control window opens on the
+# main one: no compositor here, so the overlay would hide what lies below it.
+E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
+export KORVEL_PEER_SCREEN=1
 e2e_start "$2"
 here=$(cd "$(dirname "$0")" && pwd)
 peer_script=$here/data/framepicker/korvel_peer.py
@@ -81,8 +85,9 @@ for reg in "0 009900" "1 e5e5e5" "2 009900"; do
   [ "$got" = "$2" ] || fail "register bar $(($1 + 1)) is #$got, not #$2"
 done
 
-# The web endpoint: the page, and the selection on Korvel Control's socket.
-page=$(curl -s "http://127.0.0.1:5201/tavi?top=10&bottom=500&left=20&right=700")
+# The web endpoint: the page, and the selection on Korvel Control's socket;
+# left and right are given in desktop pixels, the output screen starting at 1280.
+page=$(curl -s "http://127.0.0.1:5201/tavi?top=10&bottom=500&left=1300&right=1980")
 expected="<html><head><title>Tavi Control</title></head><body><ul><li>Top: 10</li><li>Bottom: 500</li><li>Left: 20</li><li>Right: 700</li></ul></body></html>"
 [ "$page" = "$expected" ] || fail "the endpoint answered: $page"
 wait_for peer_has "got $(frame "01 01 00 00 14 02 BC 00 0A 01 F4 02")" || fail "the web selection did not reach the peer"
@@ -120,6 +125,6 @@ sleep 1
 kill -0 "$FP" || fail "Framepicker ended before the connection was lost"
 peer_command close
 ended_with 0
-grep -qF "IPC Listen: KV Application Quit" "$log" || fail "no log line for the lost connection"
+grep -qF "_ERR: IPC Listen Error: 102" "$log" || fail "no log line for the lost connection"
 cp "$peerlog" "$E2E_OUT/framepicker-link-peer.log"
 echo "link, endpoint and buttons as expected; screenshot and logs in $E2E_OUT"

@@ -75,8 +75,8 @@ TEST_F(ControlWindowTest, TheLayoutHasItsControlsWhereTheyBelong) {
   }
   for (PresetButton* button : window->presetButtons) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(window->presetButtons[3]->font().bold());
-  EXPECT_EQ(window->presetButtons[3]->font().pointSize(), 12);
-  EXPECT_EQ(window->bvLabel->font().pointSize(), 9);
+  EXPECT_EQ(window->presetButtons[3]->font().pixelSize(), 12);
+  EXPECT_EQ(window->bvLabel->font().pixelSize(), 9);
   EXPECT_TRUE(window->StaticText3->alignment() & Qt::AlignRight);
   EXPECT_FALSE(window->LockControl->isChecked());
 }

@@ -5,6 +5,7 @@
 # Control does.
 #
 #   korvel_peer.py run FOLDER
+#     The preferences name screen $KORVEL_PEER_SCREEN (0 when unset).
 #     Notes in FOLDER/peer.log (one line each) "listening", "accepted",
 #     "connected" and "got HEX" for every frame Framepicker sends; obeys the
 #     lines appended to FOLDER/commands:
@@ -59,7 +60,9 @@ for _ in range(100):
     except OSError:
         time.sleep(0.05)
 note("connected")
-talk.sendall(frame(bytes.fromhex("0101F4 00 003F3F3F")))
+# The output screen as Korvel Control's preferences give it (KORVEL_PEER_SCREEN, 0 by default).
+screen = int(os.environ.get("KORVEL_PEER_SCREEN", "0"))
+talk.sendall(frame(bytes.fromhex("0101F4") + bytes([screen]) + bytes.fromhex("003F3F3F")))
 
 pending = b""
 
