@@ -8,6 +8,7 @@
 #include "SoftwareFile.h"
 #include "core/FileTypes.h"
 #include "core/HalvCore.h"
+#include "core/JsonRead.h"
 #include "platform/Dialogs.h"
 #include "update/UpdaterEngine.h"
 
@@ -209,8 +210,10 @@ bool CheckForVantorUpdate(const QString& currentVantorVersion) {
   }
   if (!in || !AdvanceTextInputStreamToLine(*in, QStringLiteral("startVantorHeader"))) return false;
 
-  const std::string header = ReadTextInputStreamToLine(*in, QStringLiteral("endVantorHeader")).toStdString();
-  const nlohmann::json parsed = nlohmann::json::parse(header, nullptr, false);
+  // The header comes from a file anyone can hand us: read it as every other
+  // outside JSON is read, depth-bounded.
+  const QByteArray header = ReadTextInputStreamToLine(*in, QStringLiteral("endVantorHeader")).toUtf8();
+  const nlohmann::json parsed = JsonRead::Parse<nlohmann::json>(header);
   const auto found = parsed.is_object() ? parsed.find("version") : parsed.end();
   if (!parsed.is_object() || found == parsed.end() || !(found->is_string() || found->is_number())) {
     HalvCore::Log(3, QStringLiteral("ProgramFirmware.CheckForVantorUpdate(): the co-processor header has no version."));

@@ -53,7 +53,8 @@ void ShowMainWindow(bool shown) {
   App* app = theApp();
   if (!app || !app->mainWin) return;
   if (shown) {
-    app->mainWin->show();
+    // Through Show(), so a window shrunk while hidden comes back at least its minimum size.
+    app->mainWin->Show();
     app->mainWin->raise();
   } else {
     app->mainWin->hide();

@@ -249,6 +249,8 @@ TEST_F(Reader, TheCoProcessorImageIsCutOutWhenItIsNewer) {
       {"newer, no image end", R"({"version": "2"})", image, false, false, {"Updating to Vantor Version 2"}, {}},
       {"not JSON", "{version", image, true, false, {}, {}},
       {"no version", R"({"v": 1})", image, true, false, {}, {}},
+      {"nested past any file's depth", R"({"version": "9", "x": )" + QString(100000, '[') + QString(100000, ']') + "}",
+       image, true, false, {}, {}},
       {"no co-processor part", std::nullopt, {}, true, false, {}, {}},
   };
   for (const Case& c : cases) {
