@@ -103,7 +103,10 @@ void TaviHTTP::HandleRequest(Context& context) {
 }
 
 QHttpServerResponse Respond(const QHttpServerRequest& request) {
-  if (!HostIsLoopback(request.value(QByteArrayLiteral("Host")))) return forbidden();
+  // Header names are compared without letter case, and every Host header
+  // counts: none may name another site.
+  for (const auto& [name, value] : request.headers())
+    if (name.compare("host", Qt::CaseInsensitive) == 0 && !HostIsLoopback(value)) return forbidden();
   TaviHTTP::Context context;
   context.query = request.url().query(QUrl::FullyEncoded).toLatin1();
   context.body = request.body();

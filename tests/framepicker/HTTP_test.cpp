@@ -23,12 +23,12 @@ struct Reply {
 // is the test's own. The server runs on this thread: the test waits by
 // running the event loop.
 Reply request(const QByteArray& method, const QByteArray& target, const QByteArray& host = "127.0.0.1:5201",
-              const QByteArray& body = QByteArray()) {
+              const QByteArray& body = QByteArray(), const QByteArray& hostHeader = "Host") {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, HTTP::serverPort());
   if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return {};
   QByteArray text = method + ' ' + target + " HTTP/1.1\r\n";
-  if (!host.isNull()) text += "Host: " + host + "\r\n";
+  if (!host.isNull()) text += hostHeader + ": " + host + "\r\n";
   text += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   socket.write(text);
   QByteArray received;
@@ -184,6 +184,9 @@ TEST_F(HTTPTest, AHostOtherThanALoopbackNameIsForbidden) {
     EXPECT_EQ(reply.status, 403) << host;
     EXPECT_NE(app->cropTop, 77) << host;
   }
+  // The header's name in any letter case.
+  EXPECT_EQ(request("GET", "/tavi?top=77", "evil.example", QByteArray(), "HOST").status, 403);
+  EXPECT_EQ(request("GET", "/tavi?top=77", "evil.example", QByteArray(), "host").status, 403);
   EXPECT_TRUE(selection(300).isEmpty());
   for (const char* host : {"127.0.0.1", "127.0.0.1:5201", "localhost:5201", "LOCALHOST", "[::1]:5201", "127.3.2.1"}) {
     EXPECT_EQ(request("GET", "/tavi?top=77", host).status, 200) << host;

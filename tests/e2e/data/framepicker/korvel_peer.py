@@ -84,6 +84,14 @@ def frames(timeout):
     return got
 
 
+def length(answer):
+    head = answer.split(b"\r\n\r\n", 1)[0].lower()
+    for line in head.split(b"\r\n"):
+        if line.startswith(b"content-length:"):
+            return int(line.split(b":", 1)[1])
+    return 0
+
+
 if mode == "bench":
     count, port = int(sys.argv[3]), int(sys.argv[4])
     # A status with a picture size: the overlay shows and stays.
@@ -102,8 +110,14 @@ if mode == "bench":
             for f in frames(5):
                 seen = seen or (len(f) == 14 and f[3] == 0x00 and f[8:10] == top.to_bytes(2, "big"))
         elapsed = time.perf_counter() - start
-        while web.recv(4096):
-            pass
+        # The answer, as long as its Content-Length says (the server may keep
+        # the connection open).
+        answer = b""
+        while b"\r\n\r\n" not in answer or len(answer.split(b"\r\n\r\n", 1)[1]) < length(answer):
+            data = web.recv(4096)
+            if not data:
+                break
+            answer += data
         web.close()
         times.append(elapsed * 1000)
     times.sort()
