@@ -13,6 +13,15 @@ fp=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 export KORVEL_PEER_SCREEN=1
 e2e_start "$2"
+# The peer's and Framepicker's socket files go with this run, so that a later
+# script finds the paths free.
+remove_sockets() {
+  local path
+  for path in /tmp/korvel /tmp/korveltavi; do
+    if [ -S "$path" ] && [ -O "$path" ]; then rm -f "$path"; fi
+  done
+}
+trap 'remove_sockets; e2e_stop' EXIT
 here=$(cd "$(dirname "$0")" && pwd)
 peer_script=$here/data/framepicker/korvel_peer.py
 export KORVEL_PEER_DIR=$E2E_HOME/peer
