@@ -1,6 +1,7 @@
 // The idle floor: a bare Qt program with one precise 2 ms timer whose slot
 // does nothing, run the same way as the real program (same platform plugin).
-//   korvel-bench-bare-timer [SECONDS]
+//   korvel-bench-bare-timer [SECONDS [PERIOD_MS]]
+// PERIOD_MS sets another period (Framepicker's floor is a bare 25 ms timer).
 // With SECONDS it ends after that long and prints the ticks it got and the
 // milliseconds it ran, which shows how many ticks the machine's load lets a
 // 2 ms timer lose.
@@ -8,13 +9,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   long long ticks = 0;
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
-  timer.setInterval(2);
+  timer.setInterval(argc > 2 ? std::atoi(argv[2]) : 2);
   QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
   QElapsedTimer clock;
   clock.start();

@@ -83,6 +83,12 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
+// The application object; a target whose code needs its program's own
+// application class defines this function to make one.
+__attribute__((weak)) QApplication* KorvelFuzzMakeApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   fuzz::makePrivateHome();
@@ -90,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char name[] = "korvel-fuzz";
   static char* argv[] = {name, nullptr};
   // Never destroyed: targets' static objects may still hold widgets at exit.
-  new QApplication(argc, argv);
+  KorvelFuzzMakeApplication(argc, argv);
   Paths::setResourceFolderOverride(QStringLiteral(KORVEL_FUZZ_RESOURCES));
   auto dialogs = std::make_unique<ScriptedDialogs>();
   fuzz::scripted = dialogs.get();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class QApplication;
 class ScriptedDialogs;
 
 // What every fuzz target shares. Before the first input (LLVMFuzzerInitialize,
@@ -32,3 +33,7 @@ ScriptedDialogs& dialogs();
 void settle();
 
 }  // namespace fuzz
+
+// Makes the process's application object before the first input: a plain
+// QApplication unless the target defines its own form of this function.
+QApplication* KorvelFuzzMakeApplication(int& argc, char** argv);

@@ -81,3 +81,14 @@ bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error
 QByteArray ReadAtMost(QIODevice& device, qint64 maxBytes);
 
 }  // namespace HalvCore
+
+namespace HalvCore {
+
+// ---- Colours -------------------------------------------------------------
+
+// A darker shade of a colour 0xTTRRGGBB: red, green and blue each divided by
+// factor and truncated toward zero; the result is opaque (TT 00). Callers
+// pass a factor of at least 1.
+quint32 DarkenColor(quint32 color, double factor);
+
+}  // namespace HalvCore

@@ -91,9 +91,11 @@ const std::optional<HandedOverState>& BugReporter::handedOverState() { return ha
 void BugReporter::init() {
   {
     std::lock_guard lock(handOverMutex());
-    // Zero-filled, so the pages are really taken and can be given back when
-    // memory runs out.
-    buf.reset(new char[kReserveBytes]());
+    // Left untouched: the block counts against the address-space limit and
+    // the commit charge, where allocations fail, and is given back when
+    // memory runs out; filling it held a megabyte of resident pages from the
+    // start and cost 256 page faults before the window.
+    buf.reset(new char[kReserveBytes]);
   }
   CrashHandOver::prepare(&WriteProgramState, &SignalHandler::deliverPosted, QString::fromLatin1(kLogIdent));
   if (!MySignalHandler) MySignalHandler = std::make_unique<MySignalHandlerMBS>();

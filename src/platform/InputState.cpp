@@ -18,6 +18,10 @@ bool modifier(std::optional<bool> override, Qt::KeyboardModifier which) {
 bool altDown() { return modifier(fake().alt, Qt::AltModifier); }
 bool ctrlDown() { return modifier(fake().ctrl, Qt::ControlModifier); }
 bool shiftDown() { return modifier(fake().shift, Qt::ShiftModifier); }
+bool shiftDownAtLastEvent() {
+  if (fake().shift) return *fake().shift;
+  return QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+}
 
 bool mouseButtonDown() {
   if (fake().mouseDown) return *fake().mouseDown;

@@ -7,6 +7,8 @@ namespace InputState {
 bool altDown();
 bool ctrlDown();
 bool shiftDown();
+// Shift as the latest input event found it (shiftDown() asks the keyboard now).
+bool shiftDownAtLastEvent();
 bool mouseButtonDown();
 bool applicationIsFrontmost();
 

@@ -59,4 +59,5 @@ QVector<Screen> list() {
 }
 
 void setFake(std::optional<QVector<Screen>> screens) { fake() = std::move(screens); }
+bool isFake() { return fake().has_value(); }
 }  // namespace Screens

@@ -13,4 +13,6 @@ struct Screen {
 
 QVector<Screen> list();
 void setFake(std::optional<QVector<Screen>> screens);
+// True while a test's set stands in for the real screens.
+bool isFake();
 }  // namespace Screens

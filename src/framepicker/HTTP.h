@@ -1,0 +1,61 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponse;
+
+// Framepicker's web endpoint: any HTTP client can post a region's crop edges
+// to "/tavi"; they are stored, listed in a short page and sent to Korvel
+// Control as a selection. It listens on the loopback address only and
+// answers only requests addressed to a loopback name, so no web page can
+// reach it through a name that resolves to this machine.
+namespace HTTP {
+
+inline constexpr int kMaxConnections = 10;
+
+// Starts the endpoint on the port (0: any free port, for tests). A port that
+// cannot be opened is logged; the program runs on without the endpoint.
+void Init(quint16 port);
+// The port listened on; 0 when the endpoint is not up.
+quint16 serverPort();
+// Stops the endpoint (tests).
+void Stop();
+
+// The Host header names this machine's loopback ("localhost", 127.x.x.x or
+// [::1], with or without a port). A request without a Host header names no
+// other site and passes.
+bool HostIsLoopback(const QByteArray& host);
+
+// The crop edges a request gives: each present only when its variable is
+// not empty; left and right are measured from the output screen's left edge
+// (screenLeft), both taken without sign. Any query and body decode.
+struct Edges {
+  std::optional<qint64> top, bottom, left, right;
+  bool any() const { return top || bottom || left || right; }
+};
+Edges ReadEdges(const QByteArray& query, const QByteArray& body, bool isPost, qint64 screenLeft);
+
+// The request handler of "/tavi".
+class TaviHTTP {
+ public:
+  struct Context {
+    // Input: the request's query string (undecoded), its body and method.
+    QByteArray query;
+    QByteArray body;
+    bool isPost = false;
+    // Output: the status code and the page.
+    int status = 0;
+    QString page;
+  };
+  static void HandleRequest(Context& context);
+};
+
+// What the server answers for one request of "/tavi" (the Host check, the
+// handler, and a 500 page when the handler fails).
+QHttpServerResponse Respond(const QHttpServerRequest& request);
+
+}  // namespace HTTP
