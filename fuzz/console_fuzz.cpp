@@ -16,8 +16,6 @@
 namespace {
 
 constexpr char kConsoleCommand = 98;
-// The area would only grow across runs.
-constexpr int kMaxShownCharacters = 4096;
 
 // A device in steady refresh with its console open. The shared fuzz set-up
 // makes the application object; without it, one is made here.
@@ -57,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       report[length - 1] = static_cast<char>(MemoryBlockOperations::CalculateMBChecksum(report.left(length - 1)));
     console.device->ReceiveData(report);
   }
-  if (window->ConsoleText->document()->characterCount() > kMaxShownCharacters) window->ConsoleText->clear();
+  // Emptied after every input: text kept from one input to the next made
+  // every input end with more memory than it began with, and libFuzzer then
+  // ran a full leak check after nearly every input (three quarters of the time).
+  window->ConsoleText->clear();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/HalvCore.h"
 #include "core/MenuEnhancer.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -72,7 +73,10 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 // A smaller quarantine and shorter allocation stacks: leak checks, which run
 // whenever an input leaves Qt's caches larger, walk every chunk, and with the
 // default quarantine they took half the time of the device-report target.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32:malloc_context_size=10"; }
+// A device conversation frees tens of megabytes of short texts; with 32 MB in
+// quarantine every allocation came from pages not touched for a while (page
+// faults, cache misses), and a run cost two to three times what it does with 4 MB.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4:malloc_context_size=10"; }
 // Leaks of system libraries reached through Qt; nothing of the project's own belongs here.
 extern "C" const char* __lsan_default_suppressions() {
   // fontconfig keeps patterns it never frees once Qt loads the fonts.
@@ -99,6 +103,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Dialogs::setInstance(std::move(dialogs));
   // Each line is still built and kept among the recent lines; only printing
   // thousands of them a second would drown the fuzzer's own output.
+  // The level the program runs at (development stage): debug lines are
+  // dropped as for a user, every other line is built and kept.
+  HalvCore::logLevel = 1;
   if (qEnvironmentVariableIsEmpty("KORVEL_FUZZ_LOG")) {
     SystemLog::setSink([](const QString&) {});
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {

@@ -1,8 +1,11 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <variant>
+
+class QIODevice;
 
 // The program's own helpers that every part uses: levelled log lines with a
 // memory of the most recent ones, and small value and folder helpers.
@@ -71,6 +74,11 @@ void DeleteFolderContents(const QString& folder);
 // program writes goes through here. False (with the reason in *error) when
 // the file could not be written.
 bool WriteFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Reads from an open device until its end or until more than maxBytes have
+// come (then maxBytes + 1 bytes, so the caller can tell a file over its cap).
+// Memory grows with what is read: a small file costs a small buffer, not the cap.
+QByteArray ReadAtMost(QIODevice& device, qint64 maxBytes);
 
 }  // namespace HalvCore
 

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QIODevice>
 #include <QSaveFile>
+#include <algorithm>
 #include <vector>
 
 #include "Exceptions.h"
@@ -83,4 +85,17 @@ void DeleteFolderContents(const QString& folder) {
     throw TypeMismatchException("DeleteFolderContents: not a folder: " + folder.toStdString());
   deleteEntriesOf(encoded);
 }
+QByteArray ReadAtMost(QIODevice& device, qint64 maxBytes) {
+  // QIODevice::read(n) reserves n bytes before reading; asking for the cap at
+  // once would cost megabytes for every small file.
+  char chunk[16 * 1024];
+  QByteArray bytes;
+  while (bytes.size() <= maxBytes) {
+    const qint64 n = device.read(chunk, std::min<qint64>(sizeof chunk, maxBytes + 1 - bytes.size()));
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<qsizetype>(n));
+  }
+  return bytes;
+}
+
 }  // namespace HalvCore

@@ -100,7 +100,7 @@ bool ReadPrefFile() {
   if (!file.exists()) return WritePrefFile();
   // An unreadable file is replaced by one holding what could be read (nothing).
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPrefFileBytes) return WritePrefFile();
-  const QByteArray bytes = file.read(kMaxPrefFileBytes + 1);
+  const QByteArray bytes = HalvCore::ReadAtMost(file, kMaxPrefFileBytes);
   if (file.error() != QFileDevice::NoError || bytes.size() > kMaxPrefFileBytes)
     return WritePrefFile();
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "core/HalvCore.h"
+
 namespace SoftwareFile {
 namespace {
 // Address bytes by record type S0 to S9; S4 is reserved and carries none.
@@ -25,7 +27,7 @@ Read ReadLines(const QString& path) {
     return result;
   }
   // One byte past the cap tells a file at the cap from a larger one.
-  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  const QByteArray bytes = HalvCore::ReadAtMost(file, kMaxFileBytes);
   if (bytes.size() > kMaxFileBytes) {
     result.error = QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes);
     return result;
