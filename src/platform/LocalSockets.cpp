@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +52,23 @@ bool ListenOwnerOnly(QLocalServer& server, const QString& path, QString* why) {
     return false;
   }
   return true;
+}
+
+QLocalSocket* NextSolePeer(QLocalServer& server, const QLocalSocket* current,
+                           const std::function<void(const QString&)>& refused) {
+  while (QLocalSocket* connection = server.nextPendingConnection()) {
+    QString refusal;
+    if (!PeerIsSameUser(connection->socketDescriptor())) {
+      refusal = QStringLiteral("IPC Listen: a connection of another user refused");
+    } else if (current && current->state() != QLocalSocket::UnconnectedState) {
+      refusal = QStringLiteral("IPC Listen: a second connection refused");
+    }
+    if (refusal.isEmpty()) return connection;
+    refused(refusal);
+    connection->abort();
+    connection->deleteLater();
+  }
+  return nullptr;
 }
 
 }  // namespace LocalSockets

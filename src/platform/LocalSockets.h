@@ -1,8 +1,10 @@
 #pragma once
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class QLocalServer;
+class QLocalSocket;
 
 // The local stream sockets between Korvel Control and Framepicker, opened the
 // same way by both programs: a listening socket only its user may reach, a
@@ -21,5 +23,12 @@ bool PeerIsSameUser(qintptr socketDescriptor);
 // anything else there (another user's socket, a file that is not a socket,
 // a link) stays, and listening fails. On failure why says what is in the way.
 bool ListenOwnerOnly(QLocalServer& server, const QString& path, QString* why);
+
+// The next pending connection of server that may become its only peer, or
+// nullptr when none is left. Each program talks to one peer of its own user:
+// a connection of another user, or any while current is still connected, is
+// aborted and its reason handed to refused.
+QLocalSocket* NextSolePeer(QLocalServer& server, const QLocalSocket* current,
+                           const std::function<void(const QString&)>& refused);
 
 }  // namespace LocalSockets

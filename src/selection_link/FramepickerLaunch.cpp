@@ -56,20 +56,8 @@ qint64 listenErrorCode(QLocalSocket::LocalSocketError error) {
 void acceptConnections() {
   QLocalServer* server = TaviListener;
   if (!server) return;
-  while (QLocalSocket* connection = server->nextPendingConnection()) {
-    QString refusal;
-    if (!LocalSockets::PeerIsSameUser(connection->socketDescriptor())) {
-      refusal = QStringLiteral("IPC Listen: a connection of another user refused");
-    } else if (Listen && Listen->state() != QLocalSocket::UnconnectedState) {
-      // One Framepicker at a time: its connection is the one the link polls.
-      refusal = QStringLiteral("IPC Listen: a second connection refused");
-    }
-    if (!refusal.isEmpty()) {
-      HalvCore::Log(3, refusal);
-      connection->abort();
-      connection->deleteLater();
-      continue;
-    }
+  const auto log = [](const QString& refusal) { HalvCore::Log(3, refusal); };
+  while (QLocalSocket* connection = LocalSockets::NextSolePeer(*server, Listen, log)) {
     if (Listen) releaseLater(Listen);
     Listen = connection;
     incoming().clear();
