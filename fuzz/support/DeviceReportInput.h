@@ -13,7 +13,8 @@ class Korvel;
 //
 //   byte 0    setup: bits 0-2 the device's USB identity (kIdentities), which
 //             chooses the link's timing; bit 3 the device gets its panel (the
-//             description builds widgets); bit 4 each report's checksum is
+//             description builds widgets; device_report always clears it,
+//             device_panel always sets it); bit 4 each report's checksum is
 //             kept as given (else it is made right, so the report reaches the
 //             dispatcher); bit 5 every write to the device fails; bits 6-7 the
 //             input report length (kReportLengths).
