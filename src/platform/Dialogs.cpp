@@ -115,13 +115,13 @@ QString ScriptedDialogs::messageBox(const QString& title, const QString& text,
                                     const QStringList& buttons, int defaultButton, Icon) {
   const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
   QString answer = takeAnswer(labels.value(defaultButton, labels.first()));
-  keep({QStringLiteral("message"), title, text, labels, answer});
+  keep({QStringLiteral("message"), title, text, labels, answer, {}});
   return answer;
 }
 
 QString ScriptedDialogs::openFile(const QString& title, const QStringList& nameFilters) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("open"), title, QString(), nameFilters, answer});
+  keep({QStringLiteral("open"), title, QString(), nameFilters, answer, {}});
   return answer;
 }
 
@@ -132,4 +132,4 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& suggested
   return answer;
 }
 
-void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}}); }
+void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}, {}}); }
