@@ -170,16 +170,9 @@ void acceptConnections() {
 void talkConnected() {
   QLocalSocket* talk = Talk;
   if (!talk) return;
-  if (!LocalSockets::PeerIsSameUser(talk->socketDescriptor())) {
+  LocalSockets::SendPendingIfSameUser(*talk, talkPending(), [] {
     HalvCore::Log(3, QStringLiteral("IPC Talk: ") + talkPath + QStringLiteral(" is another user's, not connected"));
-    talkPending().clear();
-    talk->abort();
-    return;
-  }
-  const QByteArray pending = std::exchange(talkPending(), QByteArray());
-  if (pending.isEmpty()) return;
-  talk->write(pending);
-  talk->flush();
+  });
 }
 }  // namespace
 

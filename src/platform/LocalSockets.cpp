@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace LocalSockets {
 namespace {
@@ -69,6 +70,19 @@ QLocalSocket* NextSolePeer(QLocalServer& server, const QLocalSocket* current,
     connection->deleteLater();
   }
   return nullptr;
+}
+
+void SendPendingIfSameUser(QLocalSocket& socket, QByteArray& pending, const std::function<void()>& refused) {
+  if (!PeerIsSameUser(socket.socketDescriptor())) {
+    refused();
+    pending.clear();
+    socket.abort();
+    return;
+  }
+  const QByteArray bytes = std::exchange(pending, QByteArray());
+  if (bytes.isEmpty()) return;
+  socket.write(bytes);
+  socket.flush();
 }
 
 }  // namespace LocalSockets

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -30,5 +31,11 @@ bool ListenOwnerOnly(QLocalServer& server, const QString& path, QString* why);
 // aborted and its reason handed to refused.
 QLocalSocket* NextSolePeer(QLocalServer& server, const QLocalSocket* current,
                            const std::function<void(const QString&)>& refused);
+
+// Hands socket what waited for its connection, once the other end proves to
+// run as this user. Otherwise refused is told first, then what waited is
+// dropped and the connection aborted: another user's program listening on our
+// path would receive the user's selections.
+void SendPendingIfSameUser(QLocalSocket& socket, QByteArray& pending, const std::function<void()>& refused);
 
 }  // namespace LocalSockets

@@ -37,16 +37,9 @@ void releaseLater(QObject* object) {
 void talkConnected() {
   QLocalSocket* talk = Talk;
   if (!talk) return;
-  if (!LocalSockets::PeerIsSameUser(talk->socketDescriptor())) {
+  LocalSockets::SendPendingIfSameUser(*talk, talkPending(), [] {
     HalvCore::Log(3, QStringLiteral("IPC Talk: ") + talkPath + QStringLiteral(" is another user's, not connected"));
-    talkPending().clear();
-    talk->abort();
-    return;
-  }
-  const QByteArray pending = std::exchange(talkPending(), QByteArray());
-  if (pending.isEmpty()) return;
-  talk->write(pending);
-  talk->flush();
+  });
 }
 
 qint64 listenErrorCode(QLocalSocket::LocalSocketError error) {
