@@ -27,7 +27,7 @@ add_library(korvel_fuzz_support OBJECT ${KORVEL_FUZZ_DIR}/support/FuzzSupport.cp
 target_include_directories(korvel_fuzz_support PUBLIC ${KORVEL_FUZZ_DIR}/support)
 target_compile_definitions(korvel_fuzz_support PRIVATE KORVEL_FUZZ_RESOURCES="${PROJECT_SOURCE_DIR}/resources"
   PUBLIC KORVEL_FUZZ_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-target_link_libraries(korvel_fuzz_support PUBLIC korvel_core korvel_platform Qt6::Widgets)
+target_link_libraries(korvel_fuzz_support PUBLIC korvel_core_widgets korvel_platform_widgets Qt6::Widgets)
 
 add_custom_target(korvel_fuzz)
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 
+#include "AppKorvelHost.h"
 #include "KVCUSBCommTimer.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
@@ -75,6 +76,8 @@ App* theApp() { return g_app; }
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
   g_app = this;
+  // The device link reaches the application and its windows only through its host.
+  AppKorvelHost::Install();
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();
   setQuitOnLastWindowClosed(false);

@@ -207,3 +207,11 @@ void ControlScreenSelectionInd::sdCanvas_Paint(QPainter& g) {
   if (mControlBox->isHidden() || !mLoadingStatic->isHidden()) return;
   g.drawImage(0, 0, sdBuffer);
 }
+
+// The device's screen selection keeps its indicator without knowing its type;
+// the indicator's accessors live with the indicator.
+ControlScreenSelectionInd* Tavi::myControlScreenSelectionInd() const { return mmyControlScreenSelectionInd; }
+
+void Tavi::setMyControlScreenSelectionInd(ControlScreenSelectionInd* indicator) {
+  mmyControlScreenSelectionInd = indicator;
+}

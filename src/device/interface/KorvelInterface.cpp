@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 
 #include "KVControlContainer.h"
+#include "KorvelPanel.h"
 #include "MenuContainer.h"
 #include "WidgetFactory.h"
 #include "app/App.h"
@@ -55,15 +56,15 @@ void embedPage(QWidget* content, QWidget* page) {
 
 }  // namespace
 
-void Korvel::BuildInterface() {
-  if (!menuContainer) {
-    HalvCore::Log(3, QStringLiteral("BuildInterface() No panel for ") + name);
+void KorvelPanel::BuildInterface(Korvel& device) {
+  if (!device.menuContainer) {
+    HalvCore::Log(3, QStringLiteral("BuildInterface() No panel for ") + device.name);
     return;
   }
-  QStackedWidget* tabPanel = menuContainer->MenuTabPanel();
+  QStackedWidget* tabPanel = device.menuContainer->MenuTabPanel();
 
   qint64 menuIndex = 0;
-  for (const std::shared_ptr<KVMenu>& menu : KVMenus) {
+  for (const std::shared_ptr<KVMenu>& menu : device.KVMenus) {
     qint64 x = 0;
     qint64 y = 0;
     // Page i is the page of menu i, so every entry gets its page.
@@ -75,52 +76,52 @@ void Korvel::BuildInterface() {
       for (const qint64 n : menu->controlNumbers) {
         if (applyLayoutCode(n, x, y)) continue;
         const std::shared_ptr<KVControl> control =
-            n >= 0 && n < kControlSlots ? KVControls[static_cast<size_t>(n)] : nullptr;
+            n >= 0 && n < Korvel::kControlSlots ? device.KVControls[static_cast<size_t>(n)] : nullptr;
         if (!control) {
           HalvCore::Log(3, QStringLiteral("BuildInterface() No control def for ") + QString::number(n) +
-                               QLatin1Char(' ') + modelNumber + QLatin1Char(' ') + swVersion);
+                               QLatin1Char(' ') + device.modelNumber + QLatin1Char(' ') + device.swVersion);
           continue;
         }
-        BuildInterfaceControl(x, y, menuIndex, n, control->controlPUI);
+        device.BuildInterfaceControl(x, y, menuIndex, n, control->controlPUI);
         menu->controls.push_back(control);
       }
     }
     ++menuIndex;
 
     // A simulated device reports no values, so its pages are shown at once.
-    if (simulated && menu) {
+    if (device.simulated && menu) {
       menu->dirty = false;
       if (menu->content) menu->content->move(menu->content->x(), KVMenu::kPageShownTop);
     }
   }
 
-  interfaceStatus = kInterfaceBuilt;
+  device.interfaceStatus = Korvel::kInterfaceBuilt;
   App* app = theApp();
-  if (app && app->mainWin) app->mainWin->UpdateKVListItem(shared_from_this());
-  menuContainer->setVisible(false);
-  menuContainer->UpdateDisplay();
-  if (app && app->selectedKV().get() == this) Selected(true);
+  if (app && app->mainWin) app->mainWin->UpdateKVListItem(device.shared_from_this());
+  device.menuContainer->setVisible(false);
+  device.menuContainer->UpdateDisplay();
+  if (app && app->selectedKV().get() == &device) device.Selected(true);
 }
 
-void Korvel::BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber,
-                                   qint64 controlPUI) {
-  if (menuIndex < 0 || menuIndex >= static_cast<qint64>(KVMenus.size())) return;
-  if (controlNumber < 0 || controlNumber >= kControlSlots) return;
-  const std::shared_ptr<KVMenu>& menu = KVMenus[static_cast<size_t>(menuIndex)];
-  const std::shared_ptr<KVControl>& control = KVControls[static_cast<size_t>(controlNumber)];
+void KorvelPanel::BuildInterfaceControl(Korvel& device, qint64& x, qint64& y, qint64 menuIndex,
+                                        qint64 controlNumber, qint64 controlPUI) {
+  if (menuIndex < 0 || menuIndex >= static_cast<qint64>(device.KVMenus.size())) return;
+  if (controlNumber < 0 || controlNumber >= Korvel::kControlSlots) return;
+  const std::shared_ptr<KVMenu>& menu = device.KVMenus[static_cast<size_t>(menuIndex)];
+  const std::shared_ptr<KVControl>& control = device.KVControls[static_cast<size_t>(controlNumber)];
   if (!menu || !control) return;
 
   if (controlPUI == WidgetFactory::kCompanionCode) {
     // The control after an audio level control carries its channel
     // assignment: the level widget refreshes on changes of either control.
     const std::shared_ptr<KVControl> previous =
-        controlNumber > 0 ? KVControls[static_cast<size_t>(controlNumber - 1)] : nullptr;
+        controlNumber > 0 ? device.KVControls[static_cast<size_t>(controlNumber - 1)] : nullptr;
     KVControlContainer* shared =
         previous && !previous->controlInstances.empty() ? previous->controlInstances.front().data() : nullptr;
     if (!shared) {
       HalvCore::Log(3, QStringLiteral("BuildInterfaceControl() No widget to share with control ") +
-                           QString::number(controlNumber) + QLatin1Char(' ') + modelNumber + QLatin1Char(' ') +
-                           swVersion);
+                           QString::number(controlNumber) + QLatin1Char(' ') + device.modelNumber + QLatin1Char(' ') +
+                           device.swVersion);
       return;
     }
     control->controlInstances.emplace_back(shared);
@@ -130,9 +131,9 @@ void Korvel::BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint6
   const WidgetFactory::WidgetKind* kind = WidgetFactory::Find(controlPUI);
   if (!kind || !menu->content) return;
 
-  KVControlContainer* widget = kind->create({modelNumber, *control});
+  KVControlContainer* widget = kind->create({device.modelNumber, *control});
   // Owner and number first: the widget reads its control while it is embedded.
-  widget->owner = weak_from_this();
+  widget->owner = device.weak_from_this();
   widget->controlNumber = controlNumber;
   const int width = WidgetFactory::EmbeddedWidth(*kind, *widget);
   const int height = WidgetFactory::EmbeddedHeight(*kind, *widget);

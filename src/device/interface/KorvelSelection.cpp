@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "KorvelPanel.h"
 #include "MenuContainer.h"
 #include "SupportPage.h"
 #include "app/App.h"
@@ -37,11 +38,11 @@ void bringToFront(QWidget* window) {
 
 }  // namespace
 
-void Korvel::Selected(bool selected) {
+void KorvelPanel::Selected(Korvel& device, bool selected) {
   if (!selected) {
     // A closed device has already disabled the items and closed its panel.
-    if (interfaceStatus != kInterfaceNotBuilt && interfaceStatus != kInterfaceBuilt) return;
-    if (menuContainer) menuContainer->setVisible(false);
+    if (device.interfaceStatus != Korvel::kInterfaceNotBuilt && device.interfaceStatus != Korvel::kInterfaceBuilt) return;
+    if (device.menuContainer) device.menuContainer->setVisible(false);
     enableToolItem(kToolSaveSettings, false);
     enableToolItem(kToolLoadSettings, false);
     enableToolItem(kToolScreenSelect, false);
@@ -53,25 +54,25 @@ void Korvel::Selected(bool selected) {
   // A simulated device has no link to build its panel: the first selection
   // does. The builder ends by selecting the device itself, so the steps below
   // run twice then, with the same result.
-  if (simulated && interfaceStatus == kInterfaceNotBuilt) BuildInterface();
+  if (device.simulated && device.interfaceStatus == Korvel::kInterfaceNotBuilt) device.BuildInterface();
   // A real device's panel appears when its link has built it.
-  if (interfaceStatus != kInterfaceBuilt) return;
+  if (device.interfaceStatus != Korvel::kInterfaceBuilt) return;
 
-  if (menuContainer) {
-    menuContainer->setVisible(true);
-    menuContainer->SelectMenu(menuSelected);
+  if (device.menuContainer) {
+    device.menuContainer->setVisible(true);
+    device.menuContainer->SelectMenu(device.menuSelected);
   }
-  if (!simulated) {
+  if (!device.simulated) {
     // The steady state keeps reading back the shown menu's values.
-    commControlState = kStateRefresh;
+    device.commControlState = Korvel::kStateRefresh;
     enableToolItem(kToolSaveSettings, true);
     enableToolItem(kToolLoadSettings, true);
   }
-  if (myTavi) {
+  if (device.myTavi) {
     enableToolItem(kToolScreenSelect, true);
     enableToolItem(kToolNavvo, true);
     // A description without an indicator widget leaves nothing to redraw.
-    if (ControlScreenSelectionInd* indicator = myTavi->myControlScreenSelectionInd())
+    if (ControlScreenSelectionInd* indicator = device.myTavi->myControlScreenSelectionInd())
       indicator->SpecialUpdateDisplay();
   } else {
     enableToolItem(kToolScreenSelect, false);
@@ -80,30 +81,30 @@ void Korvel::Selected(bool selected) {
   enableToolItem(kToolInfo, true);
 }
 
-void Korvel::GetInfo() {
-  if (!GetInfoWindow) {
-    GetInfoWindow = new InfoWindow();
-    GetInfoWindow->SetOwner(shared_from_this());
+void KorvelPanel::GetInfo(Korvel& device) {
+  if (!device.GetInfoWindow) {
+    device.GetInfoWindow = new InfoWindow();
+    device.GetInfoWindow->SetOwner(device.shared_from_this());
   }
-  GetInfoWindow->BringToFront();
+  device.GetInfoWindow->BringToFront();
 }
 
-void Korvel::OpenConsole() {
-  if (!myConsoleWindow) {
-    myConsoleWindow = new ConsoleWindow();
-    myConsoleWindow->SetOwner(shared_from_this());
+void KorvelPanel::OpenConsole(Korvel& device) {
+  if (!device.myConsoleWindow) {
+    device.myConsoleWindow = new ConsoleWindow();
+    device.myConsoleWindow->SetOwner(device.shared_from_this());
   }
-  myConsoleWindow->BringToFront();
+  device.myConsoleWindow->BringToFront();
 }
 
-void Korvel::OpenRenameWindow() {
+void KorvelPanel::OpenRenameWindow(Korvel& device) {
   App* app = theApp();
   // An earlier dialog that is still open stays open; each closes itself.
   auto* window = new RenameWindow(app ? app->mainWin : nullptr);
   if (app) app->renameWin = window;
-  window->Owner = shared_from_this();
+  window->Owner = device.shared_from_this();
   bringToFront(window);
-  window->ShowName(name);
+  window->ShowName(device.name);
 }
 
-void Korvel::GetUpdates() { QDesktopServices::openUrl(QUrl(kSupportPageAddress)); }
+void KorvelPanel::GetUpdates(Korvel&) { QDesktopServices::openUrl(QUrl(kSupportPageAddress)); }

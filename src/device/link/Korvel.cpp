@@ -2,28 +2,18 @@
 // closing, and the kernel version test of the firmware update.
 #include "Korvel.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 #include <QtEndian>
 
 #include "KVHID.h"
+#include "KorvelHost.h"
 #include "Tavi.h"
-#include "app/App.h"
-#include "app/MainMenu.h"
-#include "app/MainToolbar.h"
-#include "app/MainWindow.h"
 #include "core/HalvCore.h"
-#include "core/HalvCoreGUI.h"
-#include "device/interface/MenuContainer.h"
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
-#include "firmware/ProgramFirmware.h"
 #include "platform/MsTimer.h"
-#include "selection_link/FramepickerIPC.h"
-#include "windows/ConsoleWindow.h"
-#include "windows/InfoWindow.h"
 
 namespace {
 // USB identities that choose the link timing.
@@ -41,20 +31,6 @@ constexpr qint64 kPidKernelAlwaysGood = 2304;
 constexpr qint64 kFirstFastKernel = 104;
 // A wait runs out after this many wait ticks divided by commPeriod.
 constexpr double kWaitTicksBase = 200.0;
-
-// The menu bar's device items follow the device's life.
-void setMenuItemEnabled(const QString& name, bool enabled) {
-  if (QAction* item = MainMenu::Item(name)) item->setEnabled(enabled);
-}
-
-void setScreenSelectCaption(MainWindow* window, const QString& caption) {
-  if (window && window->myToolbar) {
-    if (QAction* button = HalvCoreGUI::GetToolButton(window->myToolbar, QStringLiteral("ScreenSelectTB"))) {
-      button->setText(caption);
-    }
-  }
-  if (QAction* item = MainMenu::Item(QStringLiteral("MI_ShowFramepicker"))) item->setText(caption);
-}
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -106,9 +82,7 @@ Korvel::Korvel(std::shared_ptr<KVHID> transport)
 Korvel::~Korvel() {
   // The device owns its panel and windows; they may already be gone with
   // the main window at quit.
-  if (menuContainer) menuContainer->deleteLater();
-  if (GetInfoWindow) GetInfoWindow->deleteLater();
-  if (myConsoleWindow) myConsoleWindow->deleteLater();
+  if (!menuContainer.isNull() || !GetInfoWindow.isNull() || !myConsoleWindow.isNull()) Host().ReleaseWindows(*this);
 }
 
 qint64 Korvel::Ticks() { return SystemTicks(); }
@@ -184,21 +158,11 @@ void Korvel::Start(bool withPanel) {
   HalvCore::Log(3, QStringLiteral("Korvel.Startup(): Open Hid Connection Failed"));
   // Discovery finds the device again every second while it cannot be opened;
   // a panel left behind each time would pile up hidden in the main window.
-  if (menuContainer) delete menuContainer.data();
-  if (App* app = theApp()) app->RemoveKorvel(shared_from_this());
+  if (!menuContainer.isNull()) Host().DeletePanel(*this);
+  Host().RemoveKorvel(shared_from_this());
 }
 
-void Korvel::MakePanel() {
-  auto* panel = new MenuContainer();
-  panel->setOwner(shared_from_this());
-  App* app = theApp();
-  if (app && app->mainWin) {
-    MainWindow* window = app->mainWin;
-    panel->EmbedWithin(window->panelArea(), window->listWidth(), 0, panel->width(), window->panelArea()->height());
-  }
-  panel->setVisible(false);
-  menuContainer = panel;
-}
+void Korvel::MakePanel() { Host().MakePanel(*this); }
 
 void Korvel::Close(bool removeFromRegistry) {
   HalvCore::Log(1, QStringLiteral("Closing connection to ") + name);
@@ -208,33 +172,29 @@ void Korvel::Close(bool removeFromRegistry) {
   commControlState = kStateClosed;
 
   const std::shared_ptr<Korvel> self = weak_from_this().lock();
-  App* app = theApp();
-  MainWindow* window = app ? app->mainWin : nullptr;
-  if (window && self) window->RemoveKVListItem(self);
+  KorvelHost& host = Host();
+  if (self) host.RemoveKVListItem(self);
 
   if (!simulated && myHID) myHID->Close();
 
-  if (window) {
-    for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
-      window->EnableToolItem(QString::fromLatin1(item), false);
-    }
+  for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
+    host.EnableToolItem(QString::fromLatin1(item), false);
   }
-  setMenuItemEnabled(QStringLiteral("MI_ShowFramepicker"), false);
-  setMenuItemEnabled(QStringLiteral("MI_OpenConsoleWin"), false);
+  // The menu bar's device items follow the device's life.
+  host.EnableMenuItem(QStringLiteral("MI_ShowFramepicker"), false);
+  host.EnableMenuItem(QStringLiteral("MI_OpenConsoleWin"), false);
 
   if (myTavi) {
-    if (self && FramepickerIPC::activeTavi.lock() == self) FramepickerIPC::QuitSelectionHelperApp();
-    setScreenSelectCaption(window, QStringLiteral("Show Selection"));
+    if (self && host.ActiveTavi() == self) host.QuitSelectionHelperApp();
+    host.SetScreenSelectCaption(QStringLiteral("Show Selection"));
   }
 
-  if (menuContainer) menuContainer->close();
-  if (GetInfoWindow) GetInfoWindow->close();
-  if (myConsoleWindow) myConsoleWindow->close();
+  host.CloseWindows(*this);
 
   if (IsUnderFirmwareUpdate()) {
-    ProgramFirmware::LostCommunication();
-  } else if (removeFromRegistry && app && self) {
-    app->RemoveKorvel(self);
+    host.LostCommunication();
+  } else if (removeFromRegistry && self) {
+    host.RemoveKorvel(self);
   }
 }
 
@@ -267,8 +227,9 @@ bool Korvel::KernelVersionGood() {
 bool Korvel::IsUnderFirmwareUpdate() const {
   // An empty serial number (a device that has not reported one yet) never
   // matches: no update runs when programSerialNumber is empty.
-  return !ProgramFirmware::programSerialNumber.isEmpty() && !serialNumber.isEmpty() &&
-         sameText(serialNumber, ProgramFirmware::programSerialNumber);
+  if (serialNumber.isEmpty()) return false;
+  const QString programSerialNumber = Host().ProgramSerialNumber();
+  return !programSerialNumber.isEmpty() && sameText(serialNumber, programSerialNumber);
 }
 
 QString Korvel::MenuCacheFileName() const {
@@ -277,7 +238,26 @@ QString Korvel::MenuCacheFileName() const {
 }
 
 QString Korvel::MenuCacheFilePath() const {
-  App* app = theApp();
-  if (!app || app->cacheFolderItem.isEmpty()) return QString();
-  return QDir(app->cacheFolderItem).filePath(MenuCacheFileName());
+  const QString folder = Host().CacheFolder();
+  if (folder.isEmpty()) return QString();
+  return QDir(folder).filePath(MenuCacheFileName());
 }
+
+// The panel, the selection and the device's windows belong to the program's
+// windows; the host carries these out.
+void Korvel::BuildInterface() { Host().BuildInterface(*this); }
+
+void Korvel::BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber,
+                                   qint64 controlPUI) {
+  Host().BuildInterfaceControl(*this, x, y, menuIndex, controlNumber, controlPUI);
+}
+
+void Korvel::Selected(bool selected) { Host().Selected(*this, selected); }
+
+void Korvel::GetInfo() { Host().GetInfo(*this); }
+
+void Korvel::OpenConsole() { Host().OpenConsole(*this); }
+
+void Korvel::OpenRenameWindow() { Host().OpenRenameWindow(*this); }
+
+void Korvel::GetUpdates() { Host().GetUpdates(*this); }

@@ -1,17 +1,12 @@
 // The link tick and its state machine: identification, description,
 // steady refresh with user changes and screen-selection status.
-#include <QLocalSocket>
-
 #include "KVHID.h"
 #include "Korvel.h"
+#include "KorvelHost.h"
 #include "Tavi.h"
-#include "app/App.h"
-#include "app/MainWindow.h"
 #include "core/HalvCore.h"
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
-#include "firmware/ProgramFirmware.h"
-#include "selection_link/FramepickerIPC.h"
 
 namespace {
 // Request commands.
@@ -161,7 +156,7 @@ void Korvel::StateStep() {
       StepRequest(kStateWaitRenameHeader, request({kCmdHeader}), QStringLiteral("Rename Header Req"));
       break;
     case kStateFirmware:
-      ProgramFirmware::Manager(shared_from_this());
+      Host().FirmwareManager(shared_from_this());
       break;
     // Each wait state counts towards the time-out of its request state.
     case kStateWaitVantorHeader:
@@ -241,8 +236,7 @@ void Korvel::CompleteDiscovery() {
     MenuCacheWrite(file);
   }
   BuildInterface();
-  App* app = theApp();
-  if (const auto self = weak_from_this().lock(); app && app->mainWin && self) app->mainWin->UpdateKVListItem(self);
+  if (const auto self = weak_from_this().lock()) Host().UpdateKVListItem(self);
   commControlState = kStateRefresh;
 }
 
@@ -315,20 +309,15 @@ void Korvel::StepPopUserChange(qint64 nextState) {
   waitCycleCount = 0;
 }
 
-void Korvel::PollFramepicker() {
-  QLocalSocket* socket = FramepickerIPC::Listen;
-  if (!socket || socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() <= 0) return;
-  const QByteArray bytes = socket->readAll();
-  FramepickerIPC::ReceiveTaviMsg(bytes);
-  socket->flush();
-}
+void Korvel::PollFramepicker() { Host().PollFramepicker(); }
 
 void Korvel::KBootCommControl() {
-  if (ProgramFirmware::state == ProgramFirmware::kStateWaitKBoot) {
+  KorvelHost& host = Host();
+  if (host.FirmwareWaitsForKBoot()) {
     commControlState = kStateFirmware;
-    ProgramFirmware::KBootReady(shared_from_this());
+    host.KBootReady(shared_from_this());
   }
-  if (commControlState == kStateFirmware) ProgramFirmware::Manager(shared_from_this());
+  if (commControlState == kStateFirmware) host.FirmwareManager(shared_from_this());
 }
 
 void Korvel::SendTaviSelectionReq() {

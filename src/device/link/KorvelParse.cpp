@@ -4,11 +4,9 @@
 
 #include "KVMessageReader.h"
 #include "Korvel.h"
-#include "app/App.h"
-#include "app/MainWindow.h"
+#include "KorvelHost.h"
 #include "core/HalvCore.h"
 #include "core/MemoryBlockOperations.h"
-#include "firmware/ProgramFirmware.h"
 
 namespace {
 enum Command : quint8 {
@@ -163,15 +161,13 @@ void Korvel::HandleHeader(const QByteArray& message) {
   name = newName;
   HalvCore::Log(1, QStringLiteral("KV Header Response: ") + modelNumber + QStringLiteral(" - ") + modelName +
                        QStringLiteral(", ") + name);
-  App* app = theApp();
-  MainWindow* window = app ? app->mainWin : nullptr;
-  if (window) window->UpdateKVList();
+  Host().UpdateKVList();
   switch (commControlState) {
     case kStateWaitHeader:
       commControlState = kStateAskInitialTavi;
       break;
     case kStateWaitRenameHeader:
-      if (window) window->UpdateKVList();
+      Host().UpdateKVList();
       commControlState = kStateRefresh;
       break;
     default:
@@ -200,7 +196,7 @@ void Korvel::HandleVersion(const QByteArray& message) {
 
   if (IsUnderFirmwareUpdate()) {
     HalvCore::Log(1, QStringLiteral("This is the droid we're looking for!"));
-    ProgramFirmware::TargetReacquired(shared_from_this());
+    Host().TargetReacquired(shared_from_this());
     commControlState = kStateFirmware;
     return;
   }
@@ -214,8 +210,7 @@ void Korvel::HandleVersion(const QByteArray& message) {
     discoveryTimeOutsAtStart = waitCycleTimeOutCount;
     commControlState = kStateAskMenuCount;
   }
-  App* app = theApp();
-  if (app && app->mainWin) app->mainWin->UpdateKVListItem(shared_from_this());
+  Host().UpdateKVListItem(shared_from_this());
 }
 
 void Korvel::HandleRenameAck() {

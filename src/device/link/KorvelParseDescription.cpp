@@ -4,8 +4,7 @@
 
 #include "KVMessageReader.h"
 #include "Korvel.h"
-#include "app/App.h"
-#include "app/MainWindow.h"
+#include "KorvelHost.h"
 #include "core/HalvCore.h"
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
@@ -27,8 +26,7 @@ constexpr qint64 kTypeText = 1;
 QString state(qint64 value) { return QString::number(value); }
 
 void updateListItem(const std::shared_ptr<Korvel>& device) {
-  App* app = theApp();
-  if (app && app->mainWin && device) app->mainWin->UpdateKVListItem(device);
+  if (device) Host().UpdateKVListItem(device);
 }
 }  // namespace
 

@@ -2,14 +2,10 @@
 // control block and the console text.
 #include "KVMessageReader.h"
 #include "Korvel.h"
+#include "KorvelHost.h"
 #include "Tavi.h"
-#include "app/App.h"
-#include "app/MainWindow.h"
 #include "core/HalvCore.h"
 #include "core/MemoryBlockOperations.h"
-#include "firmware/ProgramFirmware.h"
-#include "selection_link/FramepickerIPC.h"
-#include "windows/ConsoleWindow.h"
 
 namespace {
 constexpr quint8 kCmdSRecAck = 85;
@@ -31,17 +27,17 @@ void Korvel::HandleFirmwareAck(quint8 command, const QByteArray& message) {
         KVMessageReader reader(message);
         const quint8 code = reader.GetByte();
         if (!reader.ok()) return LogShortMessage(command, message);
-        ProgramFirmware::SRecAckReceived(self, code);
+        Host().SRecAckReceived(self, code);
         break;
       }
       case kCmdGoKernelAck:
-        ProgramFirmware::GoKernelAckReceived(self);
+        Host().GoKernelAckReceived(self);
         break;
       case kCmdResetAck:
-        ProgramFirmware::ResetAckReceived(self);
+        Host().ResetAckReceived(self);
         break;
       default:
-        ProgramFirmware::EraseAckReceived(self);
+        Host().EraseAckReceived(self);
         break;
     }
     return;
@@ -50,7 +46,7 @@ void Korvel::HandleFirmwareAck(quint8 command, const QByteArray& message) {
   switch (command) {
     case kCmdSRecAck:
       HalvCore::Log(3, QStringLiteral("Unexpected S Record Ack Receivedin CCS:") + state(commControlState));
-      ProgramFirmware::SetProgress(QString());
+      Host().SetProgress(QString());
       break;
     case kCmdGoKernelAck:
       HalvCore::Log(3, QStringLiteral("Unexpected Go Kernel Ack Received (KV now in kernel?!)"));
@@ -81,17 +77,16 @@ void Korvel::HandleKernelHeader(const QByteArray& message) {
   name = QStringLiteral("Korvel in Kernel");
   inKernel = true;
   const std::shared_ptr<Korvel> self = shared_from_this();
-  App* app = theApp();
-  if (app && app->mainWin) app->mainWin->UpdateKVListItem(self);
+  Host().UpdateKVListItem(self);
   HalvCore::Log(1, QStringLiteral("KV Header Response: ") + modelNumber + QStringLiteral(" - ") + modelName +
                        QStringLiteral(", ") + name);
 
   if (commControlState == kStateFirmware) {
-    ProgramFirmware::TargetReacquired(self);
+    Host().TargetReacquired(self);
   } else if (IsUnderFirmwareUpdate()) {
     // The device restarted into its kernel during an update and was found
     // again as a new device object.
-    ProgramFirmware::TargetReacquired(self);
+    Host().TargetReacquired(self);
     commControlState = kStateFirmware;
   } else {
     commControlState = kStateIdle;
@@ -128,10 +123,7 @@ void Korvel::HandleControlBlock(const QByteArray& message) {
         return;
       }
       myTavi = std::make_shared<Tavi>(shared_from_this());
-      // Devices that have gone leave expired entries, each holding its
-      // object's memory; without this the list grows at every connection.
-      std::erase_if(FramepickerIPC::tavis, [](const std::weak_ptr<Tavi>& tavi) { return tavi.expired(); });
-      FramepickerIPC::tavis.push_back(myTavi);
+      Host().RegisterTavi(myTavi);
       HalvCore::Log(1, QStringLiteral("Initial screen select successful, this is a Tavi"));
       commControlState = kStateAskVersion;
       myTavi->ReceiveControlBlock(inner);
@@ -156,5 +148,5 @@ void Korvel::HandleControlBlock(const QByteArray& message) {
 
 void Korvel::HandleConsoleText(const QByteArray& message) {
   HalvCore::Log(0, QStringLiteral("rcv console: ") + MemoryBlockOperations::MemoryBlockAsHexString(message));
-  if (myConsoleWindow) myConsoleWindow->ReceiveData(message);
+  if (!myConsoleWindow.isNull()) Host().ConsoleText(*this, message);
 }

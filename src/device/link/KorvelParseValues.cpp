@@ -1,12 +1,9 @@
 // The value and string replies: initial values during discovery, the steady
 // refresh, and the echoes of user and batch changes.
-#include <QStackedWidget>
-
 #include "KVMessageReader.h"
 #include "Korvel.h"
+#include "KorvelHost.h"
 #include "core/HalvCore.h"
-#include "device/interface/KVControlContainer.h"
-#include "device/interface/MenuContainer.h"
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
 
@@ -33,18 +30,14 @@ qint64 Korvel::NextStateAfterRefresh(qint64 batchState) const {
 }
 
 void Korvel::RefreshWidgets(const std::shared_ptr<KVControl>& control) {
-  // A refresh may rebuild widgets; walk a copy of the list.
-  const auto widgets = control->controlInstances;
-  for (const auto& widget : widgets) {
-    if (widget) widget->UpdateDisplay();
-  }
+  if (!control->controlInstances.empty()) Host().RefreshWidgets(*control);
 }
 
 void Korvel::ConfirmControl(quint8 controlNumber) {
   const std::shared_ptr<KVControl> control = ControlAt(controlNumber);
   if (!control) return;
   control->dirty = false;
-  if (!menuContainer || !menuContainer->MenuTabPanel() || !menuContainer->MenuTabPanel()->isVisible()) return;
+  if (menuContainer.isNull() || !Host().PanelShowsPages(*this)) return;
   if (menuSelected < 0 || menuSelected >= static_cast<qint64>(KVMenus.size())) return;
   if (const std::shared_ptr<KVMenu> menu = KVMenus[static_cast<size_t>(menuSelected)]) menu->Update();
 }

@@ -5,12 +5,10 @@
 
 #include "KVHID.h"
 #include "Korvel.h"
-#include "app/App.h"
+#include "KorvelHost.h"
 #include "core/Exceptions.h"
 #include "core/HalvCore.h"
 #include "core/MemoryBlockOperations.h"
-#include "device/interface/MenuContainer.h"
-#include "firmware/ProgramFirmware.h"
 
 using MemoryBlockOperations::MemoryBlockAsHexString;
 
@@ -151,7 +149,7 @@ bool Korvel::HIDManager() {
     const std::shared_ptr<Korvel> self = weak_from_this().lock();
     Close(true);
     // Close removes the device too; a second removal passes over it.
-    if (App* app = theApp(); app && self) app->RemoveKorvel(self);
+    if (self) Host().RemoveKorvel(self);
   };
 
   const QString error = myHID->Error();
@@ -286,9 +284,9 @@ void Korvel::Rename(const QString& newName) {
 void Korvel::ResumeOperation() {
   if (modelNumber.compare(QLatin1String("Kernel"), Qt::CaseInsensitive) == 0) return;
   commControlState = kStateRefresh;
-  if (menuContainer) menuContainer->setEnabled(true);
+  if (!menuContainer.isNull()) Host().EnablePanel(*this);
 }
 
-void Korvel::UpdateSoftware(const QString& file) { ProgramFirmware::InitUpgrade(shared_from_this(), file); }
+void Korvel::UpdateSoftware(const QString& file) { Host().InitUpgrade(shared_from_this(), file); }
 
 void Korvel::SendConsoleCommand(const QString&) {}

@@ -1,10 +1,8 @@
 // The Vantor co-processor's messages (command 128 with a sub-command).
 #include "KVMessageReader.h"
 #include "Korvel.h"
-#include "app/App.h"
-#include "app/MainWindow.h"
+#include "KorvelHost.h"
 #include "core/HalvCore.h"
-#include "firmware/ProgramFirmware.h"
 
 namespace {
 constexpr quint8 kCmdVantor = 128;
@@ -31,15 +29,13 @@ void Korvel::vantorMessageHandler(const QByteArray& frame) {
   const std::shared_ptr<Korvel> self = shared_from_this();
 
   switch (sub) {
-    case kSubNotice: {
-      App* app = theApp();
-      if (app && app->mainWin) app->mainWin->UpdateKVListItem(self);
+    case kSubNotice:
+      Host().UpdateKVListItem(self);
       bootProgress = 0;
       break;
-    }
     case kSubResetAck:
       if (commControlState == kStateFirmware) {
-        ProgramFirmware::ResetAckReceived(self);
+        Host().ResetAckReceived(self);
       } else {
         HalvCore::Log(3, QStringLiteral("Unexpected Vantor Reset Ack Received in CCS:") + state(commControlState));
         commControlState = kStateIdle;
@@ -69,7 +65,7 @@ void Korvel::vantorMessageHandler(const QByteArray& frame) {
     case kSubGoKernelAck:
       if (commControlState == kStateFirmware) {
         HalvCore::Log(1, QStringLiteral("vantorMessageHandler(): VANTOR_KV_GOKERNEL_ACK Received"));
-        ProgramFirmware::GoKernelAckReceived(self);
+        Host().GoKernelAckReceived(self);
       } else {
         HalvCore::Log(3, QStringLiteral("Unexpected VANTOR_KV_GOKERNEL_ACK Received in CCS:") +
                              state(commControlState));
@@ -79,7 +75,7 @@ void Korvel::vantorMessageHandler(const QByteArray& frame) {
     case kSubGoBootAck:
       if (commControlState == kStateFirmware) {
         HalvCore::Log(1, QStringLiteral("vantorMessageHandler(): VANTOR_GO_BOOT_ACK"));
-        ProgramFirmware::GoKBootAckReceived(self);
+        Host().GoKBootAckReceived(self);
       }
       break;
     default:

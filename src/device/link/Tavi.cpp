@@ -5,29 +5,23 @@
 #include "core/IpcFrame.h"
 #include "core/MemoryBlockOperations.h"
 #include "device/link/Korvel.h"
-#include "selection_link/ControlScreenSelectionInd.h"
-#include "selection_link/FramepickerIPC.h"
+#include "device/link/KorvelHost.h"
 
 using MemoryBlockOperations::GetShortFromMB;
 
 Tavi::Tavi(const std::shared_ptr<Korvel>& device) : mowner(device) {}
 
-ControlScreenSelectionInd* Tavi::myControlScreenSelectionInd() const { return mmyControlScreenSelectionInd; }
-
-void Tavi::setMyControlScreenSelectionInd(ControlScreenSelectionInd* indicator) {
-  mmyControlScreenSelectionInd = indicator;
-}
-
 QByteArray Tavi::MakeControlBlock(quint8 kind, const QByteArray& data) { return IpcFrame::KindFrame(kind, data); }
 
 void Tavi::ReceiveControlBlock(const QByteArray& block) {
   const auto device = owner();
-  const auto active = FramepickerIPC::activeTavi.lock();
+  KorvelHost& host = Host();
+  const auto active = host.ActiveTavi();
   // Framepicker sees every block of the device it edits, whatever its kind,
   // and matches the device by serial number, not by object.
   if (device && active && active->serialNumber == device->serialNumber) {
     try {
-      FramepickerIPC::SendTaviMsg(block, false);
+      host.SendTaviMsg(block, false);
       framepickerMissingLogged = false;
     } catch (const NilObjectException&) {
       // The device sends several blocks a second; one line says it until
@@ -68,7 +62,7 @@ void Tavi::TakeStatus(const QByteArray& block) {
   screenWidth = GetShortFromMB(kScreenWidthOffset, block);
   screenHeight = GetShortFromMB(kScreenHeightOffset, block);
   if (!lastSelectionCB.isEmpty() && lastSelectionCB == block) return;
-  if (mmyControlScreenSelectionInd) mmyControlScreenSelectionInd->SpecialUpdateDisplay();
+  if (!mmyControlScreenSelectionInd.isNull()) Host().SelectionStatusChanged(*this);
   lastSelectionCB = block;
 }
 

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-// Complete here, so that QPointer to it converts.
-#include "device/interface/KVControlContainer.h"
+// The widgets are the host's; the model only keeps them.
+class KVControlContainer;
 
 // One control of a device, as the device described it, with the value the
 // device last reported. Slot n of Korvel::KVControls holds the control whose

@@ -3,9 +3,8 @@
 #include "JsonFields.h"
 #include "KVControl.h"
 #include "core/HalvCore.h"
-#include "device/interface/MenuContainer.h"
 #include "device/link/Korvel.h"
-#include "widgets/MenuContent.h"
+#include "device/link/KorvelHost.h"
 
 using KorvelJson::Json;
 
@@ -14,11 +13,11 @@ namespace {
 constexpr qint64 kHighestMenuEntry = 255;
 }  // namespace
 
-KVMenu::KVMenu(const std::shared_ptr<Korvel>& device) : content(new MenuContent), mowner(device) {}
+KVMenu::KVMenu(const std::shared_ptr<Korvel>& device) : content(Host().MakeMenuPage()), mowner(device) {}
 
 KVMenu::~KVMenu() {
   // The page goes with its menu; a parent that went first has deleted it already.
-  delete content.data();
+  if (!content.isNull()) Host().DeleteMenuPage(content);
 }
 
 void KVMenu::Update() {
@@ -43,17 +42,17 @@ void KVMenu::Update() {
   HalvCore::Log(1, menuName + QStringLiteral(" Menu display change from ") + QString::number(menuDisplay) +
                        QStringLiteral(" to ") + QString::number(display));
   menuDisplay = display;
-  if (const auto device = owner(); device && device->menuContainer) device->menuContainer->UpdateDisplay();
+  if (const auto device = owner(); device && !device->menuContainer.isNull()) Host().UpdatePanelDisplay(*device);
 }
 
 void KVMenu::CleanMenu() {
   if (!dirty) return;
-  if (content) content->move(content->x(), kPageShownTop);
+  if (!content.isNull()) Host().MoveMenuPage(*this, kPageShownTop);
   dirty = false;
 }
 
 void KVMenu::Park() {
-  if (content) content->move(content->x(), kPageParkedTop);
+  if (!content.isNull()) Host().MoveMenuPage(*this, kPageParkedTop);
   dirty = true;
 }
 

@@ -6,12 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-// The page and widget types are complete here, so that QPointer to them converts.
-#include "device/interface/KVControlContainer.h"
-#include "widgets/MenuContent.h"
-
 class Korvel;
 class KVControl;
+class KVControlContainer;
+class MenuContent;
 
 // One menu of a device: its entries in panel order (control numbers and the
 // layout codes 252 to 255), its controls and widgets once the panel is built,
@@ -31,8 +29,9 @@ class KVMenu {
   KVMenu(const KVMenu&) = delete;
   KVMenu& operator=(const KVMenu&) = delete;
 
-  // The menu's page. The menu makes it; once the panel builder embeds it the
-  // page belongs to its parent widget, otherwise it goes with the menu.
+  // The menu's page. The menu has the host make it; once the panel builder
+  // embeds it the page belongs to its parent widget, otherwise it goes with
+  // the menu. The model never looks into the page or its widgets.
   QPointer<MenuContent> content;
   // The widgets on the page in creation order.
   std::vector<QPointer<KVControlContainer>> controlContainers;

@@ -8,10 +8,10 @@
 #include "JsonFields.h"
 #include "KVControl.h"
 #include "KVMenu.h"
-#include "app/App.h"
 #include "core/HalvCore.h"
 #include "core/JsonRead.h"
 #include "device/link/Korvel.h"
+#include "device/link/KorvelHost.h"
 
 using KorvelJson::Json;
 
@@ -19,7 +19,7 @@ namespace DescriptionFile {
 
 bool write(const Korvel& device, const QString& path) {
   Json description = device.JSON();
-  description["app-version"] = KorvelJson::toJsonText(App::ShortVersion);
+  description["app-version"] = KorvelJson::toJsonText(Host().ShortVersion());
   const std::string text = description.dump(-1, ' ', false, Json::error_handler_t::replace);
 
   QString error;

@@ -8,11 +8,10 @@
 #include "KVMenu.h"
 #include "TextFit.h"
 #include "Windows1252.h"
-#include "app/App.h"
 #include "core/FileTypes.h"
 #include "core/HalvCore.h"
 #include "device/link/Korvel.h"
-#include "platform/Dialogs.h"
+#include "device/link/KorvelHost.h"
 
 namespace {
 
@@ -28,19 +27,19 @@ constexpr quint8 kActionButtonPUI = 9;
 QString quoted(const QString& fileName) { return QLatin1Char('"') + fileName + QLatin1Char('"'); }
 
 QString settingsHeader() {
-  return QStringLiteral("Saved by Korvel Control, Version: ") + App::ShortVersion + QStringLiteral(" (v") +
-         QString::number(App::NonReleaseVersion) + QLatin1Char(')');
+  return QStringLiteral("Saved by Korvel Control, Version: ") + Host().ShortVersion() + QStringLiteral(" (v") +
+         QString::number(Host().NonReleaseVersion()) + QLatin1Char(')');
 }
 
 // The name dialogs show is that of the selected device; every caller runs on it.
 QString selectedName(const Korvel& device) {
-  const App* app = theApp();
-  return app && app->selectedKV() ? app->selectedKV()->name : device.name;
+  const std::shared_ptr<Korvel> selected = Host().SelectedKV();
+  return selected ? selected->name : device.name;
 }
 
 void refuse(const QString& text) {
-  Dialogs::instance().beep();
-  Dialogs::instance().messageBox(QString(), text, {QStringLiteral("OK")}, 0, Dialogs::Icon::Caution);
+  Host().Beep();
+  Host().MessageBox(QString(), text, {QStringLiteral("OK")}, 0, Dialogs::Icon::Caution);
 }
 
 // The file's lines, decoded; a line feed ends each, a carriage return before
@@ -70,7 +69,7 @@ std::optional<QStringList> readLines(const QString& path) {
 
 void Korvel::SettingsSave() {
   const QString shownName = selectedName(*this);
-  const QString path = Dialogs::instance().saveFile(
+  const QString path = Host().SaveFile(
       QStringLiteral("Save Settings"), DeviceFileText::SuggestedBase(shownName) + QStringLiteral(" saved settings.mcf"),
       {FileTypes::moduleConfigurationFile().nameFilter()}, QStringLiteral("Save the current settings for ") + shownName);
   if (path.isEmpty()) return;
@@ -89,7 +88,7 @@ void Korvel::SettingsSave() {
   QString error;
   if (!HalvCore::WriteFileWhole(path, bytes, &error)) {
     HalvCore::Log(3, QStringLiteral("SettingsSave(): Can't write ") + path + QStringLiteral(": ") + error);
-    Dialogs::instance().messageBox(QString(),
+    Host().MessageBox(QString(),
                                    QStringLiteral("The settings could not be saved to ") +
                                        quoted(QFileInfo(path).fileName()) + QLatin1Char('.'),
                                    {QStringLiteral("OK")}, 0, Dialogs::Icon::Caution);
@@ -97,7 +96,7 @@ void Korvel::SettingsSave() {
 }
 
 void Korvel::SettingsLoad() {
-  const QString path = Dialogs::instance().openFile(QStringLiteral("Load a Korvel Settings File\u2026"),
+  const QString path = Host().OpenFile(QStringLiteral("Load a Korvel Settings File\u2026"),
                                                     {FileTypes::moduleConfigurationFile().nameFilter()});
   if (path.isEmpty()) {
     ResumeOperation();
@@ -125,8 +124,8 @@ void Korvel::SettingsLoad() {
     return;
   }
   if (storedVersion.compare(swVersion, Qt::CaseInsensitive) != 0) {
-    Dialogs::instance().beep();
-    const QString answer = Dialogs::instance().messageBox(
+    Host().Beep();
+    const QString answer = Host().MessageBox(
         QString(),
         QStringLiteral("The file ") + fileName +
             QStringLiteral(" has a different software version than the selected Korvel. Loading these settings "

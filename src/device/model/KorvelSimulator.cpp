@@ -9,10 +9,9 @@
 #include "KVControl.h"
 #include "KVMenu.h"
 #include "Windows1252.h"
-#include "app/App.h"
 #include "core/HalvCore.h"
 #include "device/link/Korvel.h"
-#include "platform/Dialogs.h"
+#include "device/link/KorvelHost.h"
 
 namespace {
 
@@ -143,9 +142,9 @@ std::optional<OlderDescription> readOlderFormat(LineReader& in, const std::share
 void Korvel::SimulatorSave(const QString& file) {
   QString path = file;
   if (path.isEmpty()) {
-    const App* app = theApp();
-    const QString deviceName = app && app->selectedKV() ? app->selectedKV()->name : name;
-    path = Dialogs::instance().saveFile(QStringLiteral("Save Simulator File"),
+    const std::shared_ptr<Korvel> selected = Host().SelectedKV();
+    const QString deviceName = selected ? selected->name : name;
+    path = Host().SaveFile(QStringLiteral("Save Simulator File"),
                                         DeviceFileText::SuggestedBase(deviceName) + QStringLiteral(".sim.json"), {},
                                         QStringLiteral("Save Simulator file for ") + deviceName);
     if (path.isEmpty()) return;

@@ -11,6 +11,7 @@
 #include "device/model/KVMenu.h"
 #include "firmware/ProgramFirmware.h"
 #include "selection_link/FramepickerIPC.h"
+#include "widgets/MenuContent.h"
 #include "windows/ConsoleWindow.h"
 
 #include <QPlainTextEdit>

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "widgets/MenuContent.h"
 
 using namespace model_testing;
 using Json = nlohmann::ordered_json;
