@@ -5,5 +5,8 @@
 // HOME point into a temporary folder, so no test touches the user's files.
 // Call before the application object is made.
 bool prepareTestEnvironment(QTemporaryDir& home);
-// After the application object exists: resources come from the build tree.
+// After the application object exists: resources come from the build tree,
+// and dialogs are scripted.
 void finishTestEnvironment();
+// The same for a binary without the widget toolkit (no dialogs to script).
+void finishCoreTestEnvironment();

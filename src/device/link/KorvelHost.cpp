@@ -1,5 +1,7 @@
 #include "KorvelHost.h"
 
+#include <utility>
+
 namespace {
 KorvelHost* installedHost = nullptr;
 
@@ -11,4 +13,4 @@ KorvelHost& defaultHost() {
 
 KorvelHost& Host() { return installedHost ? *installedHost : defaultHost(); }
 
-void SetKorvelHost(KorvelHost* host) { installedHost = host; }
+KorvelHost* SetKorvelHost(KorvelHost* host) { return std::exchange(installedHost, host); }

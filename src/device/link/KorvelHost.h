@@ -124,5 +124,6 @@ class KorvelHost {
 
 // The installed host; a do-nothing one until a program installs its own.
 KorvelHost& Host();
-// Installs host (not owned; it must outlive every device), or the default for nullptr.
-void SetKorvelHost(KorvelHost* host);
+// Installs host (not owned; it must outlive every device), or the default for
+// nullptr; gives the host installed before (nullptr for the default).
+KorvelHost* SetKorvelHost(KorvelHost* host);

@@ -6,10 +6,10 @@
 
 #include <atomic>
 
-#include "app/App.h"
 #include "device/link/KVHID.h"
 #include "device/link/Korvel.h"
 #include "platform/Hid.h"
+#include "RecordingHost.h"
 #include "support/LogCapture.h"
 
 extern "C" {
@@ -76,7 +76,8 @@ TEST(IdleTick, WaitingAndRestingTicksAllocateNothing) {
   SilentBackend backend;
   ScopedHidBackend scoped(backend);
   const auto kv = std::make_shared<Korvel>(std::make_shared<KVHID>(backend.enumerate().front()));
-  theApp()->connectedKorvels.append(kv);
+  // The link's host is the recording one: the application plays no part in a tick.
+  recordingHost().clear();
   kv->Startup();
   ASSERT_TRUE(kv->commEnabled);
   // the count sees the allocations of Qt's containers
@@ -103,7 +104,6 @@ TEST(IdleTick, WaitingAndRestingTicksAllocateNothing) {
   EXPECT_EQ(allocationsDuring(*kv, 400), 0);
 
   kv->Close(false);
-  theApp()->RemoveKorvel(kv);
 }
 
 }  // namespace

@@ -235,5 +235,31 @@ TEST_F(Lifecycle, MenuCacheFileNameEscapesWhatWouldLeaveTheFolder) {
   }
 }
 
+// Enough ticks for the full device's discovery.
+constexpr int kUnplugDiscoveryTicks = 20000;
+
+// Unplugging: the next read step finds the USB error, closes the device and
+// takes it out of the registry.
+TEST(LinkLifecycle, UnpluggedDeviceIsClosedAndRemoved) {
+  LogCapture log;
+  LinkDriver link(fullDevice());
+  link.start();
+  ASSERT_TRUE(link.runUntilState(Korvel::kStateWaitRefresh, kUnplugDiscoveryTicks));
+  ASSERT_TRUE(theApp()->connectedKorvels.contains(link.kv));
+  link.device.unplug(link.tick + 1);
+  ASSERT_TRUE(link.runUntil([&] { return !link.kv->commEnabled; }, 200));
+  EXPECT_EQ(link.kv->commControlState, Korvel::kStateClosed);
+  EXPECT_EQ(link.kv->korvelStatus, Korvel::kStatusClosed);
+  EXPECT_EQ(link.kv->interfaceStatus, Korvel::kInterfaceClosed);
+  EXPECT_FALSE(theApp()->connectedKorvels.contains(link.kv));
+  EXPECT_EQ(log.lines.filter(QStringLiteral("_ERR: HIDManager(): USB Read Error: ")).size(), 1);
+  EXPECT_TRUE(log.contains(QStringLiteral("INFO: Closing connection to Unit A")));
+  EXPECT_TRUE(log.contains(QStringLiteral("INFO: RemoveKorvel(): Removed!")));
+  // Later ticks do nothing.
+  const size_t before = link.sent().size();
+  link.run(50);
+  EXPECT_EQ(link.sent().size(), before);
+}
+
 }  // namespace
 }  // namespace linktest

@@ -8,7 +8,6 @@
 
 #include "LinkDriver.h"
 #include "LinkTestSupport.h"
-#include "app/App.h"
 #include "device/link/KVHID.h"
 #include "device/link/Tavi.h"
 
@@ -246,29 +245,6 @@ TEST(LinkCache, ResendsBeforeTheDescriptionDoNotStopTheCache) {
   ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
   EXPECT_EQ(link.kv->waitCycleTimeOutCount, 1);
   EXPECT_TRUE(QFile::exists(QDir(link.cacheFolder()).filePath(QStringLiteral("X1_2.1_B.cached.json"))));
-}
-
-// Unplugging: the next read step finds the USB error, closes the device and
-// takes it out of the registry.
-TEST(LinkLifecycle, UnpluggedDeviceIsClosedAndRemoved) {
-  LogCapture log;
-  LinkDriver link(fullDevice());
-  link.start();
-  ASSERT_TRUE(link.runUntilState(Korvel::kStateWaitRefresh, kDiscoveryTicks));
-  ASSERT_TRUE(theApp()->connectedKorvels.contains(link.kv));
-  link.device.unplug(link.tick + 1);
-  ASSERT_TRUE(link.runUntil([&] { return !link.kv->commEnabled; }, 200));
-  EXPECT_EQ(link.kv->commControlState, Korvel::kStateClosed);
-  EXPECT_EQ(link.kv->korvelStatus, Korvel::kStatusClosed);
-  EXPECT_EQ(link.kv->interfaceStatus, Korvel::kInterfaceClosed);
-  EXPECT_FALSE(theApp()->connectedKorvels.contains(link.kv));
-  EXPECT_EQ(log.lines.filter(QStringLiteral("_ERR: HIDManager(): USB Read Error: ")).size(), 1);
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: Closing connection to Unit A")));
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: RemoveKorvel(): Removed!")));
-  // Later ticks do nothing.
-  const size_t before = link.sent().size();
-  link.run(50);
-  EXPECT_EQ(link.sent().size(), before);
 }
 
 // A reply with a bad checksum or a bogus length byte is logged and dropped;

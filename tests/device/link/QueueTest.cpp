@@ -4,7 +4,7 @@
 
 #include "LinkDriver.h"
 #include "LinkTestSupport.h"
-#include "app/App.h"
+#include "RecordingHost.h"
 #include "device/link/KVHID.h"
 
 namespace linktest {
@@ -142,6 +142,7 @@ TEST(SendQueue, BlockLongerThanAReportIsDropped) {
 // A USB failure found before a write latches the transport and closes the device.
 TEST(SendQueue, UsbErrorBeforeWriteClosesTheDevice) {
   LogCapture log;
+  recordingHost().clear();
   LinkDriver link(bareDevice());
   link.start();
   link.kv->commControlState = Korvel::kStateNotStarted;
@@ -152,7 +153,8 @@ TEST(SendQueue, UsbErrorBeforeWriteClosesTheDevice) {
   EXPECT_TRUE(link.kv->myHID->writeError);
   EXPECT_EQ(link.kv->messageQueue.size(), 1);
   EXPECT_EQ(log.lines.filter(QStringLiteral("_ERR: PopMsgQueue(): USB Error Before Write: ")).size(), 1);
-  EXPECT_FALSE(theApp()->connectedKorvels.contains(link.kv));
+  // the device leaves the registry
+  EXPECT_EQ(recordingHost().callsOf(QStringLiteral("RemoveKorvel")), QStringList{"RemoveKorvel " + link.kv->name});
 }
 
 TEST(Readers, BoundedByTheFrame) {

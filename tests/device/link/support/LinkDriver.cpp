@@ -3,35 +3,25 @@
 #include <stdexcept>
 
 #include "Protocol.h"
-#include "app/App.h"
-#include "core/MenuEnhancer.h"
 #include "device/link/KVHID.h"
 #include "platform/Hid.h"
 
 namespace linktest {
 
 LinkDriver::LinkDriver(emulator::DeviceConfig config) : device(bus.add(std::move(config))), backend(bus) {
-  if (App* app = theApp()) {
-    previousCacheFolder = app->cacheFolderItem;
-    app->cacheFolderItem = cache.path();
-    // The panel names its menus through the menu-name map, as at start-up.
-    MenuEnhancer::Init(app->menuNameIconMap());
-  }
+  attachHost();
 }
 
 LinkDriver::~LinkDriver() {
   if (kv && kv->korvelStatus != Korvel::kStatusClosed) kv->Close(false);
-  if (App* app = theApp()) {
-    if (kv) app->RemoveKorvel(kv);
-    app->cacheFolderItem = previousCacheFolder;
-  }
+  detachHost();
 }
 
 void LinkDriver::start() {
   for (const HidDeviceInfo& info : HidBackend::instance().enumerate()) {
     if (info.path.toStdString() != device.path()) continue;
     kv = std::make_shared<Korvel>(std::make_shared<KVHID>(info));
-    if (App* app = theApp()) app->connectedKorvels.append(kv);
+    registerDevice();
     bus.setHostTick(tick);
     kv->Startup();
     return;

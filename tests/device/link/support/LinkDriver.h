@@ -52,7 +52,7 @@ class LinkDriver {
   // The frames written at or after tick `from`.
   std::vector<TimedFrame> sentSince(emulator::Time from) const;
 
-  // The menu cache folder the application object points at while the driver lives.
+  // The menu cache folder the link's host points at while the driver lives.
   QString cacheFolder() const { return cache.path(); }
 
   emulator::Bus bus;
@@ -62,6 +62,13 @@ class LinkDriver {
 
  private:
   std::vector<TimedFrame> frames(emulator::RecordEntry::Kind kind) const;
+
+  // The driver's ties to the link's host. Two forms: with the application
+  // (LinkDriverApp.cpp: its cache folder, its registry) and with the recording
+  // host (LinkDriverRecording.cpp); a test binary links one of them.
+  void attachHost();
+  void registerDevice();
+  void detachHost();
 
   emulator::InProcessBackend backend;
   QTemporaryDir cache;
