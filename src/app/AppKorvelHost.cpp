@@ -105,8 +105,8 @@ void AppKorvelHost::DeletePanel(Korvel& device) { delete device.menuContainer.da
 
 void AppKorvelHost::BuildInterface(Korvel& device) { KorvelPanel::BuildInterface(device); }
 
-void AppKorvelHost::BuildInterfaceControl(Korvel& device, qint64& x, qint64& y, qint64 menuIndex,
-                                          qint64 controlNumber, qint64 controlPUI) {
+void AppKorvelHost::BuildInterfaceControl(Korvel& device, qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber,
+                                          qint64 controlPUI) {
   KorvelPanel::BuildInterfaceControl(device, x, y, menuIndex, controlNumber, controlPUI);
 }
 

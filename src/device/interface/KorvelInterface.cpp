@@ -103,8 +103,8 @@ void KorvelPanel::BuildInterface(Korvel& device) {
   if (app && app->selectedKV().get() == &device) device.Selected(true);
 }
 
-void KorvelPanel::BuildInterfaceControl(Korvel& device, qint64& x, qint64& y, qint64 menuIndex,
-                                        qint64 controlNumber, qint64 controlPUI) {
+void KorvelPanel::BuildInterfaceControl(Korvel& device, qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber,
+                                        qint64 controlPUI) {
   if (menuIndex < 0 || menuIndex >= static_cast<qint64>(device.KVMenus.size())) return;
   if (controlNumber < 0 || controlNumber >= Korvel::kControlSlots) return;
   const std::shared_ptr<KVMenu>& menu = device.KVMenus[static_cast<size_t>(menuIndex)];

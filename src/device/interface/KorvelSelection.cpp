@@ -41,7 +41,8 @@ void bringToFront(QWidget* window) {
 void KorvelPanel::Selected(Korvel& device, bool selected) {
   if (!selected) {
     // A closed device has already disabled the items and closed its panel.
-    if (device.interfaceStatus != Korvel::kInterfaceNotBuilt && device.interfaceStatus != Korvel::kInterfaceBuilt) return;
+    if (device.interfaceStatus != Korvel::kInterfaceNotBuilt && device.interfaceStatus != Korvel::kInterfaceBuilt)
+      return;
     if (device.menuContainer) device.menuContainer->setVisible(false);
     enableToolItem(kToolSaveSettings, false);
     enableToolItem(kToolLoadSettings, false);

@@ -247,8 +247,7 @@ QString Korvel::MenuCacheFilePath() const {
 // windows; the host carries these out.
 void Korvel::BuildInterface() { Host().BuildInterface(*this); }
 
-void Korvel::BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber,
-                                   qint64 controlPUI) {
+void Korvel::BuildInterfaceControl(qint64& x, qint64& y, qint64 menuIndex, qint64 controlNumber, qint64 controlPUI) {
   Host().BuildInterfaceControl(*this, x, y, menuIndex, controlNumber, controlPUI);
 }
 

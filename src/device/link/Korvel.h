@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+// The panel and the two windows are the host's types (KorvelHost.h): the
+// device keeps guarded pointers to them and never looks into them.
 class ConsoleWindow;
 class InfoWindow;
 class KVControl;

@@ -69,9 +69,10 @@ std::optional<QStringList> readLines(const QString& path) {
 
 void Korvel::SettingsSave() {
   const QString shownName = selectedName(*this);
-  const QString path = Host().SaveFile(
-      QStringLiteral("Save Settings"), DeviceFileText::SuggestedBase(shownName) + QStringLiteral(" saved settings.mcf"),
-      {FileTypes::moduleConfigurationFile().nameFilter()}, QStringLiteral("Save the current settings for ") + shownName);
+  const QString path = Host().SaveFile(QStringLiteral("Save Settings"),
+                                       DeviceFileText::SuggestedBase(shownName) + QStringLiteral(" saved settings.mcf"),
+                                       {FileTypes::moduleConfigurationFile().nameFilter()},
+                                       QStringLiteral("Save the current settings for ") + shownName);
   if (path.isEmpty()) return;
 
   QStringList lines{settingsHeader(), name, modelNumber, swVersion};
@@ -88,16 +89,16 @@ void Korvel::SettingsSave() {
   QString error;
   if (!HalvCore::WriteFileWhole(path, bytes, &error)) {
     HalvCore::Log(3, QStringLiteral("SettingsSave(): Can't write ") + path + QStringLiteral(": ") + error);
-    Host().MessageBox(QString(),
-                                   QStringLiteral("The settings could not be saved to ") +
-                                       quoted(QFileInfo(path).fileName()) + QLatin1Char('.'),
-                                   {QStringLiteral("OK")}, 0, Dialogs::Icon::Caution);
+    Host().MessageBox(
+        QString(),
+        QStringLiteral("The settings could not be saved to ") + quoted(QFileInfo(path).fileName()) + QLatin1Char('.'),
+        {QStringLiteral("OK")}, 0, Dialogs::Icon::Caution);
   }
 }
 
 void Korvel::SettingsLoad() {
   const QString path = Host().OpenFile(QStringLiteral("Load a Korvel Settings File\u2026"),
-                                                    {FileTypes::moduleConfigurationFile().nameFilter()});
+                                       {FileTypes::moduleConfigurationFile().nameFilter()});
   if (path.isEmpty()) {
     ResumeOperation();
     return;

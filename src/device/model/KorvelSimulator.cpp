@@ -145,8 +145,8 @@ void Korvel::SimulatorSave(const QString& file) {
     const std::shared_ptr<Korvel> selected = Host().SelectedKV();
     const QString deviceName = selected ? selected->name : name;
     path = Host().SaveFile(QStringLiteral("Save Simulator File"),
-                                        DeviceFileText::SuggestedBase(deviceName) + QStringLiteral(".sim.json"), {},
-                                        QStringLiteral("Save Simulator file for ") + deviceName);
+                           DeviceFileText::SuggestedBase(deviceName) + QStringLiteral(".sim.json"), {},
+                           QStringLiteral("Save Simulator file for ") + deviceName);
     if (path.isEmpty()) return;
   }
   MenuCacheWrite(path);

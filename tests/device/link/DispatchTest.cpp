@@ -2,6 +2,7 @@
 // to a device in one state and checks the new state, the model and the log.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include <functional>
 
 #include "LinkTestSupport.h"
@@ -13,8 +14,6 @@
 #include "selection_link/FramepickerIPC.h"
 #include "widgets/MenuContent.h"
 #include "windows/ConsoleWindow.h"
-
-#include <QPlainTextEdit>
 
 namespace linktest {
 namespace {

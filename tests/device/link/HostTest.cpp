@@ -84,14 +84,30 @@ TEST_F(HostCalls, FirmwareEventsReachTheEngine) {
   };
   const QByteArray version = bytes({8}) + text("2.1") + text("B") + text("s1") + text("");
   const Case cases[] = {
-      {"S-record ack", Korvel::kStateFirmware, message({85, 7}), QString(), {"SRecAckReceived Loading\u2026 7"},
+      {"S-record ack",
+       Korvel::kStateFirmware,
+       message({85, 7}),
+       QString(),
+       {"SRecAckReceived Loading\u2026 7"},
        Korvel::kStateFirmware},
-      {"go-kernel ack", Korvel::kStateFirmware, message({87}), QString(), {"GoKernelAckReceived Loading\u2026"},
+      {"go-kernel ack",
+       Korvel::kStateFirmware,
+       message({87}),
+       QString(),
+       {"GoKernelAckReceived Loading\u2026"},
        Korvel::kStateFirmware},
-      {"version of the device under update", Korvel::kStateWaitVersion, message(version), QStringLiteral("S1"),
-       {"TargetReacquired Loading\u2026"}, Korvel::kStateFirmware},
-      {"version of another device", Korvel::kStateWaitVersion, message(version), QStringLiteral("S2"),
-       {"UpdateKVListItem Loading\u2026"}, Korvel::kStateAskMenuCount},
+      {"version of the device under update",
+       Korvel::kStateWaitVersion,
+       message(version),
+       QStringLiteral("S1"),
+       {"TargetReacquired Loading\u2026"},
+       Korvel::kStateFirmware},
+      {"version of another device",
+       Korvel::kStateWaitVersion,
+       message(version),
+       QStringLiteral("S2"),
+       {"UpdateKVListItem Loading\u2026"},
+       Korvel::kStateAskMenuCount},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,10 +6,10 @@
 
 #include <atomic>
 
+#include "RecordingHost.h"
 #include "device/link/KVHID.h"
 #include "device/link/Korvel.h"
 #include "platform/Hid.h"
-#include "RecordingHost.h"
 #include "support/LogCapture.h"
 
 extern "C" {
