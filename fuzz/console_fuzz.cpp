@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzSupport.h"
 #include "core/MemoryBlockOperations.h"
 #include "device/link/Korvel.h"
 #include "windows/ConsoleWindow.h"
@@ -59,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // every input end with more memory than it began with, and libFuzzer then
   // ran a full leak check after nearly every input (three quarters of the time).
   window->ConsoleText->clear();
+  // The text edit posts its layout and update events; never handled, they
+  // piled up at a few hundred bytes an input until the run ran out of memory.
+  fuzz::settle();
   return 0;
 }
