@@ -91,6 +91,7 @@ QPixmap drawTile(const QString& shortName, qreal devicePixelRatio) {
   painter.drawText(QPointF(kIconSize / 2.0 - width / 2.0, kBaselineY), letter);
   return tile;
 }
+
 // A fallback tile's icon. The standard-resolution tile is drawn when the
 // icon is made; the double-resolution one only when a display of more than
 // 1.5 device pixels per point asks for the tile, the first ratio at which
