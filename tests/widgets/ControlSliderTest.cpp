@@ -336,7 +336,9 @@ TEST_F(ControlSliderTest, TicksMarkTheEndsAndTheDefault) {
     const QImage image = widget->grab().toImage();
     EXPECT_TRUE(Near(image.pixelColor(329, 58), kGrey));
     EXPECT_FALSE(Near(image.pixelColor(329, 59), kGrey));
-    if (c.x != 89) EXPECT_TRUE(Near(image.pixelColor(89, 53), kGrey));
+    if (c.x != 89) {
+      EXPECT_TRUE(Near(image.pixelColor(89, 53), kGrey));
+    }
     if (c.x) {
       // The default tick reaches two pixels further down than the end ticks.
       EXPECT_TRUE(Near(image.pixelColor(*c.x, 53), kBlack));
