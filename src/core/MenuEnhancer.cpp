@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <nlohmann/json.hpp>
@@ -90,6 +91,68 @@ QPixmap drawTile(const QString& shortName, qreal devicePixelRatio) {
   painter.drawText(QPointF(kIconSize / 2.0 - width / 2.0, kBaselineY), letter);
   return tile;
 }
+
+// A fallback tile's icon. The standard-resolution tile is drawn when the
+// icon is made; the double-resolution one only when a display of more than
+// 1.5 device pixels per point asks for the tile, the first ratio at which
+// Qt's pixmap icon would choose it over the standard one. A panel of many
+// menus on a standard display so neither draws nor holds the large tiles.
+// Every answer is the one the icon of both tiles gives: the same picture is
+// chosen from `tiles`, through the same steps.
+class FallbackTileEngine final : public QIconEngine {
+ public:
+  explicit FallbackTileEngine(const QString& shortName) : shortName(shortName) {
+    tiles.addPixmap(drawTile(shortName, 1));
+  }
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const QPaintDevice* device = painter->device();
+    const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+    painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+  // size is in device pixels, as the icon passes it on.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    if (!(scale > 1.0)) return tiles.pixmap(size, 1.0, mode, state);
+    if (scale > kDoubleTileFromRatio) drawDoubleTile();
+    // The icon multiplies by the ratio again; a size that came from whole
+    // points times the ratio comes back unchanged.
+    return tiles.pixmap(size / scale, scale, mode, state);
+  }
+  // Sizes in points come from the standard tile alone.
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    QSize actual(kIconSize, kIconSize);
+    if (actual.width() > size.width() || actual.height() > size.height()) actual.scale(size, Qt::KeepAspectRatio);
+    return actual;
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    if (mode != QIcon::Normal || state != QIcon::Off) return {};
+    return {QSize(kIconSize, kIconSize), QSize(kIconSize * 2, kIconSize * 2)};
+  }
+  void addPixmap(const QPixmap& picture, QIcon::Mode mode, QIcon::State state) override {
+    drawDoubleTile();
+    tiles.addPixmap(picture, mode, state);
+  }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new FallbackTileEngine(*this); }
+
+ private:
+  static constexpr qreal kDoubleTileFromRatio = 1.5;
+
+  FallbackTileEngine(const FallbackTileEngine&) = default;
+
+  void drawDoubleTile() {
+    if (doubleDrawn) return;
+    tiles.addPixmap(drawTile(shortName, 2));
+    doubleDrawn = true;
+  }
+
+  QString shortName;
+  QIcon tiles;
+  bool doubleDrawn = false;
+};
 }  // namespace
 
 void Init(const QString& tableText) {
@@ -117,10 +180,7 @@ QIcon GetIcon(const QString& shortName) {
   const Tables& t = requireTables();
   const auto it = t.iconDict.constFind(shortName);
   if (it != t.iconDict.cend()) return *it;
-  QIcon icon;
-  icon.addPixmap(drawTile(shortName, 1));
-  icon.addPixmap(drawTile(shortName, 2));
-  return icon;
+  return QIcon(new FallbackTileEngine(shortName));
 }
 
 QIcon loadMenuIcon(const QString& image) {

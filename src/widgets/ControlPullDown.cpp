@@ -64,8 +64,13 @@ void ControlPullDown::Open() {
   mControlBox->setTitle(SelfBuiltBlocks::PlainCaption(control->controlName));
   // One row per counted entry. A list shorter than its count gets empty rows
   // for the missing texts, so every row index still matches the device's value.
+  // The rows go in together: the list's model then announces one insertion
+  // instead of one per row.
+  QStringList rows;
+  rows.reserve(int(control->controlValueListCount));
   for (int i = 0; i < int(control->controlValueListCount); ++i)
-    mPopupMenu->addItem(i < control->controlValueList.size() ? control->controlValueList.at(i) : QString());
+    rows.append(i < control->controlValueList.size() ? control->controlValueList.at(i) : QString());
+  mPopupMenu->addItems(rows);
   UpdateDisplay();
 }
 

@@ -44,12 +44,13 @@ ControlSlider::ControlSlider() {
   ControlBox = new QGroupBox(QStringLiteral("Slider"), this);
   ControlBox->setObjectName(QStringLiteral("ControlBox"));
   ControlBox->setGeometry(0, 0, 510, 70);
+  // Everything inside the box takes its caption font from it; a font set on
+  // each part again would resolve the same font once more per part.
   ControlBox->setFont(ControlAccess::SystemFont(kCaptionPoints));
 
   DefaultButton = new QPushButton(QStringLiteral("Default"), ControlBox);
   DefaultButton->setObjectName(QStringLiteral("DefaultButton"));
   DefaultButton->setGeometry(10, 30, 59, 18);
-  DefaultButton->setFont(ControlAccess::SystemFont(kCaptionPoints));
   DefaultButton->setAutoDefault(false);
   DefaultButton->setDefault(false);
   // In the tab order, but a click does not take the focus from the field.
@@ -85,7 +86,6 @@ ControlSlider::ControlSlider() {
   UnitLabel = new QLabel(QStringLiteral("Units"), ControlBox);
   UnitLabel->setObjectName(QStringLiteral("UnitLabel"));
   UnitLabel->setGeometry(437, 31, 67, 20);
-  UnitLabel->setFont(ControlAccess::SystemFont(kCaptionPoints));
   UnitLabel->setTextFormat(Qt::PlainText);
   UnitLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

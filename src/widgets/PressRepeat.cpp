@@ -5,28 +5,38 @@
 #include "PictureButton.h"
 #include "platform/InputState.h"
 
-PressRepeat::PressRepeat() : timer(MsTimer::create()) {
-  timer->setCallback([this] { OnTimer(); });
+PressRepeat::PressRepeat() = default;
+
+PressRepeat::~PressRepeat() {
+  if (timer) timer->stop();
 }
 
-PressRepeat::~PressRepeat() { timer->stop(); }
+// Made at the first press: a panel holds many arrows that are never held, and
+// each timer is an object with its connection.
+MsTimer& PressRepeat::Timer() {
+  if (!timer) {
+    timer = MsTimer::create();
+    timer->setCallback([this] { OnTimer(); });
+  }
+  return *timer;
+}
 
 void PressRepeat::Start(PictureButton* button, int period) {
   held = button;
   periodMs = period;
-  timer->start(std::max(periodMs, 1), true);
+  Timer().start(std::max(periodMs, 1), true);
 }
 
 void PressRepeat::Stop() {
-  timer->stop();
+  if (timer) timer->stop();
   held = nullptr;
 }
 
-bool PressRepeat::IsActive() const { return timer->isActive(); }
+bool PressRepeat::IsActive() const { return timer && timer->isActive(); }
 
 void PressRepeat::SetPeriod(int period) {
   periodMs = period;
-  if (timer->isActive()) timer->start(std::max(periodMs, 1), true);
+  if (IsActive()) timer->start(std::max(periodMs, 1), true);
 }
 
 void PressRepeat::OnTimer() {

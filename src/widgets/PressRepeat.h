@@ -31,6 +31,7 @@ class PressRepeat {
   void SetPeriod(int periodMs);
 
  private:
+  MsTimer& Timer();
   void OnTimer();
 
   std::unique_ptr<MsTimer> timer;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "core/HalvCore.h"
@@ -147,6 +148,37 @@ TEST_F(MenuEnhancerTest, UnknownNameGetsAGreyTileWithItsFirstLetter) {
   const QIcon again = MenuEnhancer::GetIcon(QStringLiteral("Picture"));
   EXPECT_NE(again.cacheKey(), icon.cacheKey());
   EXPECT_EQ(tileImage(again), tile);
+}
+
+// The double-resolution tile is drawn when a display asks for it; it looks
+// like the standard one at twice the pixels, by pixmap and by painting alike.
+TEST_F(MenuEnhancerTest, AFallbackTileGivesItsDoubleResolutionPictureOnRequest) {
+  MenuEnhancer::Init(QString());
+  const QIcon icon = MenuEnhancer::GetIcon(QStringLiteral("Picture"));
+  const QPixmap large = icon.pixmap(QSize(MenuEnhancer::kIconSize, MenuEnhancer::kIconSize), 2.0);
+  ASSERT_EQ(large.size(), QSize(88, 88));
+  EXPECT_EQ(large.devicePixelRatio(), 2.0);
+  const QImage tile = large.toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(tile.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(tile.pixelColor(87, 87).alpha(), 0);
+  for (QPoint grey : {QPoint(44, 6), QPoint(6, 44), QPoint(80, 80)})
+    EXPECT_EQ(tile.pixelColor(grey), QColor(0x9F, 0x9F, 0x9F)) << grey.x() << "," << grey.y();
+  int dark = 0;
+  for (int y = 0; y < 88; ++y)
+    for (int x = 0; x < 88; ++x)
+      if (tile.pixelColor(x, y).red() < 0x50 && tile.pixelColor(x, y).alpha() == 255) ++dark;
+  EXPECT_GT(dark, 160);
+
+  QImage painted(88, 88, QImage::Format_ARGB32_Premultiplied);
+  painted.setDevicePixelRatio(2.0);
+  painted.fill(Qt::transparent);
+  {
+    QPainter painter(&painted);
+    MenuEnhancer::GetIcon(QStringLiteral("Picture"))
+        .paint(&painter, QRect(0, 0, MenuEnhancer::kIconSize, MenuEnhancer::kIconSize));
+  }
+  EXPECT_EQ(painted.convertToFormat(QImage::Format_ARGB32), tile);
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(44, 44), QSize(88, 88)}));
 }
 
 TEST_F(MenuEnhancerTest, TheShippedTableIsValid) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -84,6 +86,24 @@ TEST_F(ControlSliderTest, OpensWithTheControlsNameRangeUnitAndValue) {
   EXPECT_EQ(widget->MyUpDownAdj->repeatRate, 100);
   EXPECT_EQ(widget->myControl.get(), &fx.Control(kControl));
   EXPECT_TRUE(fx.TakeQueue().isEmpty());
+}
+
+// The box, its Default button, its unit and its field show the system font
+// at 10 points; the arrows keep their 9 points.
+TEST_F(ControlSliderTest, CaptionsShowTheTenPointSystemFont) {
+  Make(0, 100);
+  QFont caption = QApplication::font();
+  caption.setPointSizeF(10);
+  for (const QWidget* part : std::initializer_list<const QWidget*>{
+           widget->ControlBox, widget->DefaultButton, widget->UnitLabel, widget->ValueField}) {
+    EXPECT_EQ(part->font(), caption) << part->objectName().toStdString();
+    EXPECT_EQ(part->font().toString(), caption.toString()) << part->objectName().toStdString();
+    EXPECT_EQ(QFontInfo(part->font()).pixelSize(), QFontInfo(caption).pixelSize());
+  }
+  QFont arrows = caption;
+  arrows.setPointSize(9);
+  EXPECT_EQ(widget->MyUpDownAdj->Up->font().toString(), arrows.toString());
+  EXPECT_EQ(widget->MyUpDownAdj->Down->font().toString(), arrows.toString());
 }
 
 TEST_F(ControlSliderTest, ARangeWhollyBelowZeroIsKeptWhole) {
@@ -316,7 +336,9 @@ TEST_F(ControlSliderTest, TicksMarkTheEndsAndTheDefault) {
     const QImage image = widget->grab().toImage();
     EXPECT_TRUE(Near(image.pixelColor(329, 58), kGrey));
     EXPECT_FALSE(Near(image.pixelColor(329, 59), kGrey));
-    if (c.x != 89) EXPECT_TRUE(Near(image.pixelColor(89, 53), kGrey));
+    if (c.x != 89) {
+      EXPECT_TRUE(Near(image.pixelColor(89, 53), kGrey));
+    }
     if (c.x) {
       // The default tick reaches two pixels further down than the end ticks.
       EXPECT_TRUE(Near(image.pixelColor(*c.x, 53), kBlack));
