@@ -1,70 +1,21 @@
-// Whole exchanges with the emulated device: a full discovery leaves the model
-// equal to the device's description; user changes are echoed into it.
+// Whole exchanges with the emulated device, the link alone against the
+// recording host: a full discovery leaves the model equal to the device's
+// description, the steady refresh walks the shown menu, and a batch of changes
+// ends in the steady cycle.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "LinkDriver.h"
 #include "LinkTestSupport.h"
-#include "device/interface/KVControlContainer.h"
+#include "RichDevice.h"
 #include "device/model/KVControl.h"
 #include "device/model/KVMenu.h"
-#include "firmware/ProgramFirmware.h"
 
 namespace linktest {
 namespace {
 
 constexpr int kDiscoveryTicks = 40000;
-
-// Three menus with layout codes, value lists, both text widget codes, read-only
-// codes, control 0 and control 200, and hidden and disabled controls.
-emulator::DeviceConfig richDevice() {
-  const nlohmann::json description = nlohmann::json::parse(R"({
-    "format": 1, "modelNumber": "R7", "modelName": "Router", "name": "Rack 2",
-    "swVersion": "4.0", "hwVersion": "C", "serialNumber": "R-77",
-    "menu": [
-      {"name": "Video", "controlNumber": [0, 1, 255, 2, 254, 3]},
-      {"name": "Text", "controlNumber": [253, 10, 252, 11, 255, 12]},
-      {"name": "Misc", "controlNumber": [200, 255, 3, 40]}
-    ],
-    "control": [
-      {"name": "Gain", "number": 0, "pui": 0, "tui": 0, "type": 0, "decimalPlaces": 1, "unitName": "dB",
-       "valueMin": -100, "valueMax": 100, "valueDefault": -5, "valueCurrent": -42, "modifiable": true,
-       "enabled": true, "valueList": [], "string": ""},
-      {"name": "Input", "number": 1, "pui": 3, "tui": 0, "type": 0, "decimalPlaces": 0, "unitName": "",
-       "valueMin": 0, "valueMax": 3, "valueDefault": 0, "valueCurrent": 2, "modifiable": true,
-       "enabled": true, "valueList": ["HDMI", "SDI", "VGA", "DVI"], "string": ""},
-      {"name": "Mode", "number": 2, "pui": 4, "tui": 0, "type": 0, "decimalPlaces": 0, "unitName": "",
-       "valueMin": 0, "valueMax": 1, "valueDefault": 0, "valueCurrent": 1, "modifiable": true,
-       "enabled": false, "valueList": ["Off", "On"], "string": ""},
-      {"name": "Temp", "number": 3, "pui": 1, "tui": 0, "type": 0, "decimalPlaces": 0, "unitName": "C",
-       "valueMin": -40, "valueMax": 125, "valueDefault": 0, "valueCurrent": 41, "display": 2,
-       "enabled": true, "valueList": [], "string": ""},
-      {"name": "Label", "number": 10, "pui": 10, "tui": 0, "type": 1, "decimalPlaces": 0, "unitName": "",
-       "valueMin": 0, "valueMax": 0, "valueDefault": 0, "valueCurrent": 0, "modifiable": true,
-       "enabled": true, "valueList": [], "string": "Camera 1"},
-      {"name": "Title", "number": 11, "pui": 19, "tui": 0, "type": 1, "decimalPlaces": 0, "unitName": "",
-       "valueMin": 0, "valueMax": 0, "valueDefault": 0, "valueCurrent": 0, "modifiable": true,
-       "enabled": true, "valueList": [], "string": "Main", "display": 1},
-      {"name": "Status", "number": 12, "pui": 17, "tui": 0, "type": 0, "decimalPlaces": 2, "unitName": "V",
-       "valueMin": 0, "valueMax": 500, "valueDefault": 0, "valueCurrent": 330,
-       "enabled": true, "valueList": [], "string": ""},
-      {"name": "Last", "number": 200, "pui": 2, "tui": 0, "type": 0, "decimalPlaces": 0, "unitName": "",
-       "valueMin": 0, "valueMax": 1, "valueDefault": 1, "valueCurrent": 1, "modifiable": true,
-       "enabled": true, "valueList": [], "string": ""},
-      {"name": "Far", "number": 40, "pui": 0, "tui": 0, "type": 0, "decimalPlaces": 0, "unitName": "%",
-       "valueMin": 0, "valueMax": 100, "valueDefault": 50, "valueCurrent": 75, "modifiable": true,
-       "enabled": true, "valueList": [], "string": ""}
-    ]
-  })");
-  // The "control" array is indexed by control number.
-  nlohmann::json indexed = description;
-  indexed["control"] = nlohmann::json::array();
-  for (int n = 0; n <= 200; ++n) indexed["control"].push_back(nullptr);
-  for (const auto& control : description["control"]) indexed["control"][control["number"].get<int>()] = control;
-  emulator::DeviceConfig config;
-  config.description = emulator::Description::fromJson(indexed);
-  config.tavi = emulator::TaviState{};
-  return config;
-}
 
 void expectModelEqualsDescription(const Korvel& kv, const emulator::Description& d) {
   ASSERT_EQ(kv.KVMenus.size(), d.menus.size());
@@ -101,11 +52,12 @@ void expectModelEqualsDescription(const Korvel& kv, const emulator::Description&
     EXPECT_EQ(c->controlValueCurrent, e.valueCurrent);
     EXPECT_EQ(c->controlDisplay, e.display);
     EXPECT_EQ(c->controlEnabled, e.display != 1);
-    if (e.isText()) EXPECT_EQ(c->controlString.toStdString(), e.text);
+    if (e.isText()) {
+      EXPECT_EQ(c->controlString.toStdString(), e.text);
+    }
     EXPECT_FALSE(c->dirty);
   }
 }
-
 // The order of discovery: menu count, every header, then per control in
 // ascending number: definition, text (text controls), value, list items.
 TEST(Discovery, FullDescriptionEqualsTheDevice) {
@@ -165,59 +117,6 @@ TEST(Discovery, SteadyRefreshWalksTheShownMenu) {
   EXPECT_TRUE(log.contains(QStringLiteral("DBUG: menuRefreshControlIndex: 5 Control Number: 12")));
   EXPECT_TRUE(log.contains(QStringLiteral("DBUG: Menu Refresh Request - Menu: Text (1)")));
 }
-
-class CountingWidget : public KVControlContainer {
- public:
-  void UpdateDisplay() override { ++refreshes; }
-  int refreshes = 0;
-};
-
-// A user change goes out after the refresh under way is answered; its echo
-// lands in the model and redraws the control's widgets, also when the device
-// refused the change or kept the value; a refresh that finds nothing changed
-// redraws nothing.
-TEST(Discovery, UserChangesAreEchoedIntoTheModel) {
-  LogCapture log;
-  LinkDriver link(richDevice());
-  link.start();
-  ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
-  Korvel& kv = *link.kv;
-  kv.menuSelected = 0;
-  auto* widget = new CountingWidget();
-  kv.KVControls[0]->controlInstances.push_back(widget);
-
-  // steady refreshes of an unchanged device redraw nothing
-  link.run(400);
-  EXPECT_EQ(widget->refreshes, 0);
-
-  struct Step {
-    int sent;
-    int deviceValue;
-    int refreshesAfter;
-  };
-  // accepted; refused (clamped to the maximum); kept as it was
-  const Step steps[] = {{50, 50, 1}, {500, 100, 2}, {100, 100, 3}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.sent);
-    kv.SetControl(0, s.sent, std::nullopt, 0);
-    const emulator::Time from = link.tick;
-    ASSERT_TRUE(link.runUntilState(Korvel::kStateWaitUserChange, 300));
-    const auto frames = link.sentSince(from);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back().frame.size(), 42u);
-    EXPECT_EQ(hex(emulator::Bytes(frames.back().frame.begin() + 1, frames.back().frame.begin() + 6)),
-              hex({0x1A, 0x00, static_cast<uint8_t>((s.sent >> 8) & 0xFF), static_cast<uint8_t>(s.sent & 0xFF), 0}));
-    ASSERT_TRUE(link.runUntil([&] { return kv.commControlState != Korvel::kStateWaitUserChange; }, 300));
-    // a screen-selection device asks for its status after the echo
-    EXPECT_EQ(kv.commControlState, Korvel::kStateAskTaviStatus);
-    EXPECT_EQ(link.device.value(0), s.deviceValue);
-    EXPECT_EQ(kv.KVControls[0]->controlValueCurrent, s.deviceValue);
-    EXPECT_EQ(widget->refreshes, s.refreshesAfter);
-  }
-  EXPECT_EQ(countLines(log, QStringLiteral("DBUG: User Changed Value for Control: 0")), 3);
-  delete widget;
-}
-
 // A set-string change in a batch is not taken in state 50: the batch goes on
 // after the wait runs out, and an empty batch returns to the steady cycle.
 TEST(Discovery, BatchWithATextChangeEndsInTheSteadyCycle) {
@@ -241,29 +140,6 @@ TEST(Discovery, BatchWithATextChangeEndsInTheSteadyCycle) {
   const emulator::Time from = link.tick;
   link.run(200);
   EXPECT_GE(link.sentSince(from).size(), 3u);
-}
-
-// The go-to-kernel request in the programming state: the co-processor's
-// acknowledgement reaches the firmware update, then the device leaves the bus.
-TEST(Discovery, CoProcessorAcknowledgementInTheProgrammingState) {
-  LogCapture log;
-  emulator::DeviceConfig config = richDevice();
-  config.usb = {"Korvel Enhanced", 2064};
-  config.vantor = emulator::VantorInfo{};
-  LinkDriver link(config);
-  link.start();
-  ASSERT_TRUE(link.runUntilState(Korvel::kStateRefresh, kDiscoveryTicks));
-  ASSERT_TRUE(link.kv->hasVantor);
-  link.kv->commControlState = Korvel::kStateFirmware;
-  ProgramFirmware::state = ProgramFirmware::kKernelWait;
-  link.kv->GoToKernel();
-  const bool closed = link.runUntil([&] { return !link.kv->commEnabled; }, 2000);
-  ProgramFirmware::state = ProgramFirmware::kIdle;
-  ASSERT_TRUE(closed);
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: KV.GoToKernel() Rack 2")));
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: vantorMessageHandler(): VANTOR_KV_GOKERNEL_ACK Received")));
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: Go Kernel Ack received.")));
-  EXPECT_TRUE(log.contains(QStringLiteral("INFO: Closing connection to Rack 2")));
 }
 
 }  // namespace
