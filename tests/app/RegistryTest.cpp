@@ -96,7 +96,7 @@ TEST_F(RegistryTest, DiscoveryAcceptsTheFamilyByProductStringAndCountsOnlyOpened
                {"Korvel Enhanced", true},  {"kinetis bootloader", true},  {"Korvel 4.0", false},
                {"Korvel ", false},         {"", false},                   {"Mouse", false}};
   int n = 0;
-  for (const auto& c : cases) hid.devices.push_back({QString("/dev/hidraw%1").arg(n++), 0, 0, c.product});
+  for (const auto& c : cases) hid.devices.push_back({QString("/dev/hidraw%1").arg(n++), 0, 0, c.product, {}, {}});
 
   theApp()->FindUnconnectedKorvels();
   int opened = 0;
@@ -110,7 +110,7 @@ TEST_F(RegistryTest, DiscoveryAcceptsTheFamilyByProductStringAndCountsOnlyOpened
 TEST_F(RegistryTest, ScanThatFindsNoFamilyDeviceLogsNothing) {
   ListedHidBackend hid;
   ScopedHidBackend useHid(hid);
-  hid.devices.push_back({"/dev/hidraw0", 0, 0, "Mouse"});
+  hid.devices.push_back({"/dev/hidraw0", 0, 0, "Mouse", {}, {}});
   theApp()->FindUnconnectedKorvels();
   EXPECT_TRUE(log.lines.isEmpty());
 }

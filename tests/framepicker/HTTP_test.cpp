@@ -33,7 +33,8 @@ Reply request(const QByteArray& method, const QByteArray& target, const QByteArr
   socket.write(text);
   QByteArray received;
   Reply reply;
-  QTest::qWaitFor(
+  // A reply cut short shows in what the test reads from it.
+  static_cast<void>(QTest::qWaitFor(
       [&] {
         received += socket.readAll();
         const qsizetype end = received.indexOf("\r\n\r\n");
@@ -44,7 +45,7 @@ Reply request(const QByteArray& method, const QByteArray& target, const QByteArr
         reply.body = received.mid(end + 4);
         return reply.body.size() >= length;
       },
-      5000);
+      5000));
   reply.status = reply.head.mid(9, 3).toInt();
   return reply;
 }

@@ -84,7 +84,9 @@ TEST_F(KorvelIPCSendTest, SelectionCarriesTheEdgesCutToSixteenBitsAndTheAspect) 
     const QByteArray frame = peer.read(14);
     ASSERT_EQ(frame.size(), 14);
     EXPECT_TRUE(IpcFrame::ChecksumOk(frame));
-    if (*c.frame) EXPECT_EQ(frame.toHex(' '), hexBytes(c.frame).toHex(' '));
+    if (*c.frame) {
+      EXPECT_EQ(frame.toHex(' '), hexBytes(c.frame).toHex(' '));
+    }
     EXPECT_EQ(frame.mid(4, 2), MemoryBlockOperations::GetShortAsMemoryBlock(c.left));
     EXPECT_EQ(frame.mid(6, 2), MemoryBlockOperations::GetShortAsMemoryBlock(c.right));
     EXPECT_EQ(quint8(frame.at(12)), quint8(c.aspect & 0xFF));

@@ -67,7 +67,8 @@ class KorvelPeer {
   // Bytes Framepicker wrote, once count of them have arrived (fewer after 5 s).
   QByteArray read(qint64 count, int timeoutMs = 5000) {
     if (!fromFramepicker) return QByteArray();
-    QTest::qWaitFor([&] { return fromFramepicker->bytesAvailable() >= count; }, timeoutMs);
+    // Fewer bytes than asked for is the answer after a time-out.
+    static_cast<void>(QTest::qWaitFor([&] { return fromFramepicker->bytesAvailable() >= count; }, timeoutMs));
     return fromFramepicker->read(count);
   }
   // Everything Framepicker wrote so far, after the event loop has run a while.

@@ -70,8 +70,12 @@ TEST_F(ControlWindowTest, TheLayoutHasItsControlsWhereTheyBelong) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mapped(c.control), c.frame) << c.text.toStdString();
-    if (auto* button = qobject_cast<QAbstractButton*>(c.control)) EXPECT_EQ(button->text(), c.text);
-    if (auto* label = qobject_cast<QLabel*>(c.control)) EXPECT_EQ(label->text(), c.text);
+    if (auto* button = qobject_cast<QAbstractButton*>(c.control)) {
+      EXPECT_EQ(button->text(), c.text);
+    }
+    if (auto* label = qobject_cast<QLabel*>(c.control)) {
+      EXPECT_EQ(label->text(), c.text);
+    }
   }
   for (PresetButton* button : window->presetButtons) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(window->presetButtons[3]->font().bold());

@@ -20,9 +20,9 @@ class CurlTransferTest : public ::testing::Test {
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     qputenv("KORVEL_CA_FILE", server->caFile().toLocal8Bit());
     server->requested.clear();
-    server->setReply("/file", {200, "twelve bytes"});
+    server->setReply("/file", {200, "twelve bytes", "application/octet-stream", {}});
     server->setReply("/to-http", {302, "", "text/plain", server->url("/file").replace("https:", "http:").toLatin1()});
-    server->setReply("/missing", {404, QByteArray(100, 'x'), "text/html"});
+    server->setReply("/missing", {404, QByteArray(100, 'x'), "text/html", {}});
   }
   void TearDown() override { qunsetenv("KORVEL_CA_FILE"); }
 
@@ -31,7 +31,8 @@ class CurlTransferTest : public ::testing::Test {
     std::optional<int> result;
     transfer->setFinishedHandler([&result](CurlTransfer&, int r) { result = r; });
     transfer->start();
-    QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+    // A transfer that never ends shows as no result.
+    static_cast<void>(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
     return result;
   }
 

@@ -223,8 +223,12 @@ TEST_F(WidgetsEndToEnd, AccentedTextsComeBackFromTheDeviceUnchanged) {
         [&] { return link.kv->userSetControlQueue.isEmpty() && link.kv->commControlState == Korvel::kStateRefresh; },
         kEchoTicks * 5));
     link.run(500);
-    if (!p.name.isNull()) EXPECT_EQ(link.kv->name, p.name);
-    if (!p.text.isNull()) EXPECT_EQ(link.kv->KVControls[2]->controlString, p.text);
+    if (!p.name.isNull()) {
+      EXPECT_EQ(link.kv->name, p.name);
+    }
+    if (!p.text.isNull()) {
+      EXPECT_EQ(link.kv->KVControls[2]->controlString, p.text);
+    }
     EXPECT_EQ(edit->ControlStringField()->text(), link.kv->KVControls[2]->controlString);
   }
 }

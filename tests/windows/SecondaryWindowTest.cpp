@@ -66,7 +66,9 @@ TEST_F(WindowsTest, ClosingHidesAWindowThatLivesOnUnlessTheProgramQuits) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->events.contains(QStringLiteral("Close")), c.closed);
-    if (!c.closed) EXPECT_FALSE(listed(window)) << "a hidden window leaves the Window menu";
+    if (!c.closed) {
+      EXPECT_FALSE(listed(window)) << "a hidden window leaves the Window menu";
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(bool(alive), c.survives);
     delete alive.data();

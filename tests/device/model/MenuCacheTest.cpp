@@ -148,7 +148,9 @@ TEST_F(MenuCache, AnUnusableCacheIsDeletedAndTheDeviceDiscovered) {
     auto kv = connectedMixer();
     const QString path = kv->MenuCacheFilePath();
     QFile::remove(path);
-    if (c.present) ASSERT_TRUE(writeBytes(path, c.bytes)) << c.what;
+    if (c.present) {
+      ASSERT_TRUE(writeBytes(path, c.bytes)) << c.what;
+    }
     kv->modelName = QStringLiteral("From device");
     // The file is gone before any line about it is written.
     bool presentWhenLogged = false;

@@ -169,8 +169,11 @@ TEST(SetAllToDefault, QueuesDefaultsOfModifiableControlsAndParksEveryPage) {
     EXPECT_TRUE(menu->dirty);
     EXPECT_EQ(menu->content->y(), KVMenu::kPageParkedTop);
   }
-  for (const auto& control : kv->KVControls)
-    if (control) EXPECT_TRUE(control->dirty) << control->controlNumber;
+  for (const auto& control : kv->KVControls) {
+    if (control) {
+      EXPECT_TRUE(control->dirty) << control->controlNumber;
+    }
+  }
 
   // Slot order: 0 (default -5), 1, 2 (text: the model name), 3, 9, 200, 201;
   // 4 is not modifiable.

@@ -114,8 +114,11 @@ TEST(SettingsTraffic, ARefusedFileSendsNothing) {
   link.bus.clearRecord();
   link.kv->SettingsLoad();
   link.run(2000);
-  for (const Traffic& t : trafficOf(link))
-    if (t.toDevice) EXPECT_TRUE(commandOf(t.frame) != kSetValue && commandOf(t.frame) != kRename);
+  for (const Traffic& t : trafficOf(link)) {
+    if (t.toDevice) {
+      EXPECT_TRUE(commandOf(t.frame) != kSetValue && commandOf(t.frame) != kRename);
+    }
+  }
   EXPECT_EQ(link.kv->KVControls[0]->controlValueCurrent, 12);
 }
 

@@ -269,7 +269,7 @@ TEST_F(SettingsFile, AnotherSoftwareVersionAsksFirst) {
       "could have unexpected results. Do you want to proceed?");
   ASSERT_TRUE(writeBytes(pathOf(QStringLiteral("old.mcf")),
                          "saved by korvel, Version: 1.0\nBooth\nx1\n1.9\n0,7\n"));
-  for (const QString answer : {QStringLiteral("No"), QStringLiteral("Yes")}) {
+  for (const QString& answer : {QStringLiteral("No"), QStringLiteral("Yes")}) {
     auto kv = loadTarget();
     dialogs->records.clear();
     dialogs->addAnswer(pathOf(QStringLiteral("old.mcf")));
