@@ -24,6 +24,7 @@
 #include "firmware/kbootModule.h"
 #include "platform/CrashHandOver.h"
 #include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
 #include "platform/Hid.h"
 #include "platform/Paths.h"
 #include "platform/ProcessList.h"
@@ -74,7 +75,8 @@ QString App::LongVersion() {
 
 App* theApp() { return g_app; }
 
-App::App(int& argc, char** argv) : QApplication(argc, argv) {
+App::App(int& argc, char** argv) : QApplication(ChooseEventDispatcher(argc), argv) {
+  RestoreEventLoopEnvironment();
   g_app = this;
   // The device link reaches the application and its windows only through its host.
   AppKorvelHost::Install();

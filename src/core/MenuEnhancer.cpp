@@ -101,9 +101,9 @@ QPixmap drawTile(const QString& shortName, qreal devicePixelRatio) {
 // chosen from `tiles`, through the same steps.
 class FallbackTileEngine final : public QIconEngine {
  public:
-  explicit FallbackTileEngine(const QString& shortName) : shortName(shortName) {
-    tiles.addPixmap(drawTile(shortName, 1));
-  }
+  // Drawn when first asked for: a panel lists every menu, most of whose
+  // tiles are not on screen yet.
+  explicit FallbackTileEngine(const QString& shortName) : shortName(shortName) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     const QPaintDevice* device = painter->device();
@@ -115,6 +115,7 @@ class FallbackTileEngine final : public QIconEngine {
   }
   // size is in device pixels, as the icon passes it on.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    drawStandardTile();
     if (!(scale > 1.0)) return tiles.pixmap(size, 1.0, mode, state);
     if (scale > kDoubleTileFromRatio) drawDoubleTile();
     // The icon multiplies by the ratio again; a size that came from whole
@@ -132,6 +133,7 @@ class FallbackTileEngine final : public QIconEngine {
     return {QSize(kIconSize, kIconSize), QSize(kIconSize * 2, kIconSize * 2)};
   }
   void addPixmap(const QPixmap& picture, QIcon::Mode mode, QIcon::State state) override {
+    drawStandardTile();
     drawDoubleTile();
     tiles.addPixmap(picture, mode, state);
   }
@@ -143,6 +145,12 @@ class FallbackTileEngine final : public QIconEngine {
 
   FallbackTileEngine(const FallbackTileEngine&) = default;
 
+  void drawStandardTile() {
+    if (standardDrawn) return;
+    tiles.addPixmap(drawTile(shortName, 1));
+    standardDrawn = true;
+  }
+
   void drawDoubleTile() {
     if (doubleDrawn) return;
     tiles.addPixmap(drawTile(shortName, 2));
@@ -151,6 +159,7 @@ class FallbackTileEngine final : public QIconEngine {
 
   QString shortName;
   QIcon tiles;
+  bool standardDrawn = false;
   bool doubleDrawn = false;
 };
 }  // namespace

@@ -10,10 +10,12 @@
 #include "OutputControlWindowMac.h"
 #include "core/HalvCore.h"
 #include "core/PrefManager.h"
+#include "platform/EventLoop.h"
 
 App* theApp() { return static_cast<App*>(QCoreApplication::instance()); }
 
-App::App(int& argc, char** argv) : QApplication(argc, argv) {
+App::App(int& argc, char** argv) : QApplication(ChooseEventDispatcher(argc), argv) {
+  RestoreEventLoopEnvironment();
   // The control window is the only ordinary window; its close ends the
   // program through its own handler, not through the last-window rule.
   setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QFile>
 
@@ -19,6 +20,14 @@ void storePreference(const QString& key, const QString& value) {
   QFile file(QDir(Paths::preferencesFolder()).filePath("com.ostrand-broadcast.korvel-control"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
   file.write(QString("%1\n%2\n%3\n").arg(App::LongVersion(), key, value).toUtf8());
+}
+
+// Every widget made posts an event; GLib's loop pays a system call for each.
+// The choice is the application's alone: programs it starts inherit nothing.
+TEST(Startup, RunsOnQtsOwnEventLoopAndLeavesTheEnvironmentAsItFoundIt) {
+  const QByteArray dispatcher = QAbstractEventDispatcher::instance()->metaObject()->className();
+  EXPECT_FALSE(dispatcher.contains("Glib")) << dispatcher.constData();
+  EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB"));
 }
 
 TEST(Startup, OpensTheWindowMakesTheFoldersAndLoadsBundledSimulatedDevices) {
