@@ -4,6 +4,8 @@
 // own flags (bench/make_description.py writes it).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
@@ -37,9 +39,13 @@ void BM_BuildPanelFromCache(benchmark::State& state) {
       state.SkipWithError("menu cache not read");
       return;
     }
+    const size_t heapBefore = mallinfo2().uordblks;
     state.ResumeTiming();
     device->BuildInterface();
     state.PauseTiming();
+    // The heap a panel holds once built (what the built panel keeps, not
+    // what its build passed through).
+    state.counters["heap_KiB"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / 1024.0;
     // What was built, so a cache that did not load shows in the table.
     qint64 widgets = 0;
     for (const auto& control : device->KVControls)
