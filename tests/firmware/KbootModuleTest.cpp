@@ -41,7 +41,9 @@ TEST(KbootCommands, ArgumentsAndEchoTextPerStep) {
   };
   for (const CommandCase& c : cases) {
     EXPECT_EQ(c.command.arguments, c.arguments) << c.name;
-    if (QString(c.name) != "image") EXPECT_EQ(c.command.commandText, c.arguments.join(' ')) << c.name;
+    if (QString(c.name) != "image") {
+      EXPECT_EQ(c.command.commandText, c.arguments.join(' ')) << c.name;
+    }
   }
 }
 

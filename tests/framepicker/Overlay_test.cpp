@@ -112,7 +112,9 @@ TEST_F(OverlayTest, CoversTheOutputScreenAndDrawsTheFrame) {
   for (const Probe& p : probes) {
     const Seen s = at(image, p.x, p.y);
     EXPECT_NEAR(s.alpha, p.alpha, 2) << p.what;
-    if (p.alpha > 0) EXPECT_TRUE(near(s.rgb, p.rgb)) << p.what << ": " << std::hex << s.rgb;
+    if (p.alpha > 0) {
+      EXPECT_TRUE(near(s.rgb, p.rgb)) << p.what << ": " << std::hex << s.rgb;
+    }
   }
 }
 
@@ -343,7 +345,9 @@ TEST_F(PollTest, DragOnTheSecondScreenMeasuresFromItsCorner) {
 }
 
 TEST_F(PollTest, MoveWithShiftHoldsOneAxis) {
-  InputState::setFake({.shift = true});
+  InputState::Fake shiftHeld;
+  shiftHeld.shift = true;
+  InputState::setFake(shiftHeld);
   overlay()->MouseDown(300, 250, 0);
   Framepicker::fakePointer = QPoint(360, 270);
   clock->advance(25);

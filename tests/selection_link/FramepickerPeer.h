@@ -23,15 +23,17 @@ class FramepickerPeer {
   }
   QByteArray read(qint64 count) {
     if (!listen) return QByteArray();
-    QTest::qWaitFor([&] { return listen->bytesAvailable() >= count; }, 5000);
+    // Fewer bytes than asked for is the answer after a time-out.
+    static_cast<void>(QTest::qWaitFor([&] { return listen->bytesAvailable() >= count; }, 5000));
     return listen->read(count);
   }
   // Written here and taken in as the device link's poll takes it.
   void write(const QByteArray& bytes) {
     talk.write(bytes);
     talk.flush();
-    QTest::qWaitFor(
-        [&] { return FramepickerIPC::Listen && FramepickerIPC::Listen->bytesAvailable() >= bytes.size(); }, 5000);
+    // What has not arrived after the wait is simply not taken in.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return FramepickerIPC::Listen && FramepickerIPC::Listen->bytesAvailable() >= bytes.size(); }, 5000));
     if (FramepickerIPC::Listen) FramepickerIPC::ReceiveTaviMsg(FramepickerIPC::Listen->readAll());
   }
 

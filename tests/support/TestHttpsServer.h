@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <map>
+#include <utility>
 
 // An HTTPS server on 127.0.0.1 for tests of the program's transfers, with a
 // certificate authority of its own that openssl makes for the test run. The
@@ -14,9 +15,13 @@
 class TestHttpsServer : public QAbstractHttpServer {
  public:
   struct Reply {
-    int status = 200;
+    // Written as {status, body} or longer; what is left out takes these.
+    Reply(int status = 200, QByteArray body = {}, QByteArray contentType = "application/octet-stream",
+          QByteArray location = {})
+        : status(status), body(std::move(body)), contentType(std::move(contentType)), location(std::move(location)) {}
+    int status;
     QByteArray body;
-    QByteArray contentType = "application/octet-stream";
+    QByteArray contentType;
     QByteArray location;  // sent as Location when not empty
   };
 

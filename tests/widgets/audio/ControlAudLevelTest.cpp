@@ -438,7 +438,9 @@ TEST_P(AudioLevelTest, DefaultShowsAndSendsTheDefaultUnclamped) {
     const QList<QByteArray> queued = fx.TakeQueue();
     EXPECT_EQ(queued, QList<QByteArray>{SetValueBlock(kLevel, c.deflt)});
     // -6 goes as 255, 250.
-    if (c.deflt == -6 && !queued.isEmpty()) EXPECT_EQ(queued.front().mid(2, 2), QByteArray("\xFF\xFA", 2));
+    if (c.deflt == -6 && !queued.isEmpty()) {
+      EXPECT_EQ(queued.front().mid(2, 2), QByteArray("\xFF\xFA", 2));
+    }
     EXPECT_EQ(Field(), QString::fromLatin1(c.shown));
     EXPECT_EQ(widget->Slider->value(), c.fader);
     delete widget;
