@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 
-#include "AppKorvelHost.h"
 #include "KVCUSBCommTimer.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
@@ -78,8 +77,6 @@ App* theApp() { return g_app; }
 App::App(int& argc, char** argv) : QApplication(ChooseEventDispatcher(argc), argv) {
   RestoreEventLoopEnvironment();
   g_app = this;
-  // The device link reaches the application and its windows only through its host.
-  AppKorvelHost::Install();
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();
   setQuitOnLastWindowClosed(false);

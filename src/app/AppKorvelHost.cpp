@@ -1,9 +1,7 @@
 #include "AppKorvelHost.h"
 
 #include <QAction>
-#include <QLocalSocket>
 #include <QStackedWidget>
-#include <algorithm>
 
 #include "App.h"
 #include "MainMenu.h"
@@ -235,22 +233,11 @@ std::shared_ptr<Korvel> AppKorvelHost::ActiveTavi() { return FramepickerIPC::act
 
 void AppKorvelHost::QuitSelectionHelperApp() { FramepickerIPC::QuitSelectionHelperApp(); }
 
-void AppKorvelHost::RegisterTavi(const std::shared_ptr<Tavi>& tavi) {
-  // Devices that have gone leave expired entries, each holding its object's
-  // memory; without this the list grows at every connection.
-  std::erase_if(FramepickerIPC::tavis, [](const std::weak_ptr<Tavi>& entry) { return entry.expired(); });
-  FramepickerIPC::tavis.push_back(tavi);
-}
+void AppKorvelHost::RegisterTavi(const std::shared_ptr<Tavi>& tavi) { FramepickerIPC::RegisterTavi(tavi); }
 
 void AppKorvelHost::SendTaviMsg(const QByteArray& block, bool framed) { FramepickerIPC::SendTaviMsg(block, framed); }
 
-void AppKorvelHost::PollFramepicker() {
-  QLocalSocket* socket = FramepickerIPC::Listen;
-  if (!socket || socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() <= 0) return;
-  const QByteArray bytes = socket->readAll();
-  FramepickerIPC::ReceiveTaviMsg(bytes);
-  socket->flush();
-}
+void AppKorvelHost::PollFramepicker() { FramepickerIPC::Poll(); }
 
 void AppKorvelHost::SelectionStatusChanged(Tavi& tavi) {
   if (ControlScreenSelectionInd* indicator = tavi.myControlScreenSelectionInd()) indicator->SpecialUpdateDisplay();

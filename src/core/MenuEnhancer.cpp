@@ -93,16 +93,15 @@ QPixmap drawTile(const QString& shortName, qreal devicePixelRatio) {
 }
 
 // A fallback tile's icon. The standard-resolution tile is drawn when the
-// icon is made; the double-resolution one only when a display of more than
-// 1.5 device pixels per point asks for the tile, the first ratio at which
+// tile is first asked for (a panel lists every menu, most of whose tiles are
+// not on screen yet); the double-resolution one only when a display of more
+// than 1.5 device pixels per point asks for the tile, the first ratio at which
 // Qt's pixmap icon would choose it over the standard one. A panel of many
 // menus on a standard display so neither draws nor holds the large tiles.
 // Every answer is the one the icon of both tiles gives: the same picture is
 // chosen from `tiles`, through the same steps.
 class FallbackTileEngine final : public QIconEngine {
  public:
-  // Drawn when first asked for: a panel lists every menu, most of whose
-  // tiles are not on screen yet.
   explicit FallbackTileEngine(const QString& shortName) : shortName(shortName) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {

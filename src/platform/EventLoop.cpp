@@ -9,7 +9,7 @@ constexpr char kNoGlib[] = "QT_NO_GLIB";
 bool setByUs = false;
 }  // namespace
 
-int &ChooseEventDispatcher(int &argc) {
+int& ChooseEventDispatcher(int& argc) {
   if (qEnvironmentVariableIsEmpty(kNoGlib)) {
     qputenv(kNoGlib, QByteArrayLiteral("1"));
     setByUs = true;

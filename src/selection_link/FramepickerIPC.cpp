@@ -161,4 +161,18 @@ void ReceiveTaviMsg(const QByteArray& bytes) {
   }
 }
 
+void Poll() {
+  QLocalSocket* socket = Listen;
+  if (!socket || socket->state() != QLocalSocket::ConnectedState || socket->bytesAvailable() <= 0) return;
+  ReceiveTaviMsg(socket->readAll());
+  socket->flush();
+}
+
+void RegisterTavi(const std::shared_ptr<Tavi>& tavi) {
+  // Devices that have gone leave expired entries, each holding its object's
+  // memory; without this the list grows at every connection.
+  std::erase_if(tavis, [](const std::weak_ptr<Tavi>& entry) { return entry.expired(); });
+  tavis.push_back(tavi);
+}
+
 }  // namespace FramepickerIPC

@@ -46,6 +46,8 @@ inline QString TaviAppItem;
 inline std::weak_ptr<Korvel> activeTavi;
 // Every Tavi the dispatcher made; nothing reads it.
 inline std::vector<std::weak_ptr<Tavi>> tavis;
+// Adds a new Tavi to tavis.
+void RegisterTavi(const std::shared_ptr<Tavi>& tavi);
 
 // The screen Framepicker works on (0 the main screen; preference
 // "active-screen"), and the frame colour 0xTTRRGGBB (preference "frameColor").
@@ -82,8 +84,10 @@ void SendTaviMsg(const QByteArray& block, bool framed);
 // The screen and the frame colour (kind 0xF4).
 void SendSelectionPrefs();
 // Bytes read from Framepicker, split into frames by their length bytes; each
-// frame is checked and dispatched. Called by the device link's poll.
+// frame is checked and dispatched. Called by Poll().
 void ReceiveTaviMsg(const QByteArray& bytes);
+// The device link's poll: takes in what Framepicker wrote since the last one.
+void Poll();
 
 // The events of the listening socket: Framepicker has connected, and an
 // error on its connection (kPeerClosedCode: it has gone).

@@ -20,9 +20,9 @@ class CurlTransferTest : public ::testing::Test {
     ASSERT_TRUE(server->ok()) << server->error().toStdString();
     qputenv("KORVEL_CA_FILE", server->caFile().toLocal8Bit());
     server->requested.clear();
-    server->setReply("/file", {200, "twelve bytes", "application/octet-stream", {}});
+    server->setReply("/file", {200, "twelve bytes"});
     server->setReply("/to-http", {302, "", "text/plain", server->url("/file").replace("https:", "http:").toLatin1()});
-    server->setReply("/missing", {404, QByteArray(100, 'x'), "text/html", {}});
+    server->setReply("/missing", {404, QByteArray(100, 'x'), "text/html"});
   }
   void TearDown() override { qunsetenv("KORVEL_CA_FILE"); }
 
