@@ -76,6 +76,10 @@ App* theApp() { return g_app; }
 
 App::App(int& argc, char** argv) : QApplication(ChooseEventDispatcher(argc), argv) {
   RestoreEventLoopEnvironment();
+  // The menu bar stays in the main window (MainMenu turns the desktop's
+  // global menu off); said before the bar is made, Qt does not ask the
+  // session bus whether the desktop has a global menu at all.
+  setAttribute(Qt::AA_DontUseNativeMenuBar);
   g_app = this;
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();

@@ -112,9 +112,11 @@ QPixmap infoIcon() {
   g.setPen(Qt::NoPen);
   g.setBrush(kAccent);
   g.drawEllipse(QRectF(3, 3, 26, 26));
-  g.setPen(Qt::white);
-  g.setFont(boldFont(18));
-  g.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("i"));
+  // The letter is drawn as shapes: it is the only bold text the window
+  // shows at start, and a typeface of its own costs the start a font load.
+  g.setBrush(Qt::white);
+  g.drawEllipse(QRectF(13.75, 8, 4.5, 4.5));
+  g.drawRoundedRect(QRectF(13.9, 14, 4.2, 10), 1, 1);
   return pixmap;
 }
 
