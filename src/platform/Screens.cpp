@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 namespace Screens {
 namespace {
@@ -60,4 +61,9 @@ QVector<Screen> list() {
 
 void setFake(std::optional<QVector<Screen>> screens) { fake() = std::move(screens); }
 bool isFake() { return fake().has_value(); }
+
+void settleUnparented(QWidget* widget) {
+  if (widget->parentWidget()) return;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) widget->setScreen(screen);
+}
 }  // namespace Screens

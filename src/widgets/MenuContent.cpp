@@ -2,7 +2,10 @@
 
 #include <QFrame>
 
+#include "platform/Screens.h"
+
 MenuContent::MenuContent(QWidget* parent) : QWidget(parent) {
+  Screens::settleUnparented(this);
   resize(kPageWidth, kPageHeight);
   setAutoFillBackground(false);
   setAttribute(Qt::WA_NoSystemBackground);

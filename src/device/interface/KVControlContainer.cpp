@@ -1,8 +1,12 @@
 #include "KVControlContainer.h"
 
 #include "device/model/KVControl.h"
+#include "platform/Screens.h"
 
-KVControlContainer::KVControlContainer(QWidget* parent) : QWidget(parent) { userInput = false; }
+KVControlContainer::KVControlContainer(QWidget* parent) : QWidget(parent) {
+  userInput = false;
+  Screens::settleUnparented(this);
+}
 
 KVControlContainer::~KVControlContainer() = default;
 

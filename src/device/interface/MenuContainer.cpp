@@ -12,6 +12,7 @@
 #include "core/MenuEnhancer.h"
 #include "device/link/Korvel.h"
 #include "device/model/KVMenu.h"
+#include "platform/Screens.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ bool darkAppearance() { return QApplication::palette().color(QPalette::Window).l
 }  // namespace
 
 MenuContainer::MenuContainer(QWidget* parent) : QWidget(parent) {
+  Screens::settleUnparented(this);
   setObjectName(QStringLiteral("MenuContainer"));
   resize(kWidth, kHeight);
   // Transparent: the panel draws no background of its own.
