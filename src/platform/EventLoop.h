@@ -10,7 +10,7 @@
 // panel of a few thousand widgets spent a system call on each. Qt's own
 // dispatcher writes once until the loop runs again. Nothing of the program
 // needs GLib's main context.
-int &ChooseEventDispatcher(int &argc);
+int& ChooseEventDispatcher(int& argc);
 
 // Leaves the environment as the program found it, so the programs it starts
 // pick their own dispatcher.

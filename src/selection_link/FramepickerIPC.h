@@ -46,7 +46,7 @@ inline QString TaviAppItem;
 inline std::weak_ptr<Korvel> activeTavi;
 // Every Tavi the dispatcher made; nothing reads it.
 inline std::vector<std::weak_ptr<Tavi>> tavis;
-// Adds a new Tavi to tavis.
+// Keeps a new Tavi, dropping the expired entries of devices that have gone.
 void RegisterTavi(const std::shared_ptr<Tavi>& tavi);
 
 // The screen Framepicker works on (0 the main screen; preference
