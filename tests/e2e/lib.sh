@@ -2,6 +2,23 @@
 # home, waiting for a window and taking a screenshot.
 set -euo pipefail
 
+# e2e_private_tmp "$@": the scripts on the programs' socket paths, which are
+# fixed in /tmp, run again in a /tmp of their own where the system allows a
+# mount namespace (root, as in CI). Files another user left at those paths
+# then neither fail the run nor get touched by it. Elsewhere, or when the
+# script's own files lie under /tmp, it runs on the shared /tmp as it is.
+e2e_private_tmp() {
+  [ -z "${E2E_PRIVATE_TMP:-}" ] || return 0
+  export E2E_PRIVATE_TMP=1
+  local arg
+  for arg in "$0" "$@"; do
+    case $(realpath -m -- "$arg") in /tmp | /tmp/*) return 0 ;; esac
+  done
+  unshare --mount true 2>/dev/null || return 0
+  exec unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || echo "no /tmp of our own; running on the shared one" >&2
+    exec "$0" "$@"' "$0" "$@"
+}
+
 e2e_start() {
   E2E_OUT=$1
   mkdir -p "$E2E_OUT"
