@@ -6,17 +6,24 @@ set -euo pipefail
 # fixed in /tmp, run again in a /tmp of their own where the system allows a
 # mount namespace (root, as in CI). Files another user left at those paths
 # then neither fail the run nor get touched by it. Elsewhere, or when the
-# script's own files lie under /tmp, it runs on the shared /tmp as it is.
+# script's own files lie under /tmp, it runs on the shared /tmp, and is
+# skipped when another user's file holds one of the paths.
 e2e_private_tmp() {
   [ -z "${E2E_PRIVATE_TMP:-}" ] || return 0
   export E2E_PRIVATE_TMP=1
-  local arg
+  local arg shared=
   for arg in "$0" "$@"; do
-    case $(realpath -m -- "$arg") in /tmp | /tmp/*) return 0 ;; esac
+    case $(realpath -m -- "$arg") in /tmp | /tmp/*) shared=1 ;; esac
   done
-  unshare --mount true 2>/dev/null || return 0
-  exec unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || echo "no /tmp of our own; running on the shared one" >&2
-    exec "$0" "$@"' "$0" "$@"
+  if [ -z "$shared" ] && unshare --mount true 2>/dev/null; then
+    exec unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1; exec "$0" "$@"' "$0" "$@"
+  fi
+  for arg in /tmp/korvel /tmp/korveltavi; do
+    if [ -e "$arg" ] && [ ! -O "$arg" ]; then
+      echo "skipped: $arg belongs to another user, and this system gives the run no /tmp of its own"
+      exit 77
+    fi
+  done
 }
 
 e2e_start() {
