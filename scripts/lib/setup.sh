@@ -11,6 +11,7 @@ KORVEL_PACKAGES=(
   libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core python3 openssl
+  curl iproute2
 )
 # The fuzz build (scripts/fuzz): clang, its libFuzzer and sanitizer runtimes,
 # and llvm-symbolizer for readable stacks.

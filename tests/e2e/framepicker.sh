@@ -6,7 +6,7 @@
 # a drag of the frame's right edge sends a selection with the new edges; a
 # status without a picture size ends the program.
 source "$(dirname "$0")/lib.sh"
-e2e_private_tmp "$@"
+e2e_private_paths "$@"
 fp=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 e2e_start "$2"

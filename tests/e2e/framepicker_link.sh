@@ -7,7 +7,7 @@
 # their frames; the program ends on the quit frame and when Korvel Control's
 # connection is lost.
 source "$(dirname "$0")/lib.sh"
-e2e_private_tmp "$@"
+e2e_private_paths "$@"
 fp=$1
 # The overlay goes on the second screen, the control window opens on the
 # main one: no compositor here, so the overlay would hide what lies below it.

@@ -2,19 +2,25 @@
 # home, waiting for a window and taking a screenshot.
 set -euo pipefail
 
-# e2e_private_tmp "$@": the scripts on the programs' socket paths, which are
+# e2e_private_paths "$@": the scripts on the programs' socket paths, which are
 # fixed in /tmp, run again in a /tmp of their own where the system allows a
-# mount namespace (root, as in CI). Files another user left at those paths
-# then neither fail the run nor get touched by it. Elsewhere, or when the
-# script's own files lie under /tmp, it runs on the shared /tmp, and is
-# skipped when another user's file holds one of the paths.
-e2e_private_tmp() {
-  [ -z "${E2E_PRIVATE_TMP:-}" ] || return 0
-  export E2E_PRIVATE_TMP=1
+# mount namespace (root, as in CI), and with a loopback of their own where it
+# also allows a network namespace (Framepicker's web endpoint has a fixed
+# port). Files another user left at those paths, or another user's
+# Framepicker still running, then neither fail the run nor get touched by it.
+# Elsewhere, or when the script's own files lie under /tmp, it runs on the
+# shared /tmp, and is skipped when another user's file holds one of the paths.
+e2e_private_paths() {
+  [ -z "${E2E_PRIVATE_PATHS:-}" ] || return 0
+  export E2E_PRIVATE_PATHS=1
   local arg shared=
   for arg in "$0" "$@"; do
     case $(realpath -m -- "$arg") in /tmp | /tmp/*) shared=1 ;; esac
   done
+  if [ -z "$shared" ] && command -v ip >/dev/null && unshare --mount --net true 2>/dev/null; then
+    exec unshare --mount --net bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up || exit 1
+      exec "$0" "$@"' "$0" "$@"
+  fi
   if [ -z "$shared" ] && unshare --mount true 2>/dev/null; then
     exec unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1; exec "$0" "$@"' "$0" "$@"
   fi

@@ -11,7 +11,7 @@
 # screens, and a choice that restarts Framepicker on the new screen; the quit
 # frame when the program quits.
 source "$(dirname "$0")/lib.sh"
-e2e_private_tmp "$@"
+e2e_private_paths "$@"
 app=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 e2e_start "$2"
