@@ -17,12 +17,13 @@ e2e_private_paths() {
   for arg in "$0" "$@"; do
     case $(realpath -m -- "$arg") in /tmp | /tmp/*) shared=1 ;; esac
   done
-  if [ -z "$shared" ] && command -v ip >/dev/null && unshare --mount --net true 2>/dev/null; then
-    exec unshare --mount --net bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up || exit 1
-      exec "$0" "$@"' "$0" "$@"
-  fi
   if [ -z "$shared" ] && unshare --mount true 2>/dev/null; then
-    exec unshare --mount bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1; exec "$0" "$@"' "$0" "$@"
+    local net=
+    command -v ip >/dev/null && unshare --mount --net true 2>/dev/null && net=--net
+    # A network namespace starts with its loopback down.
+    E2E_OWN_LOOPBACK=$net exec unshare --mount $net bash -c 'mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 1
+      if [ -n "$E2E_OWN_LOOPBACK" ]; then ip link set lo up || exit 1; fi
+      exec "$0" "$@"' "$0" "$@"
   fi
   for arg in /tmp/korvel /tmp/korveltavi; do
     if [ -e "$arg" ] && [ ! -O "$arg" ]; then
