@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 
+#include "IdleAccessibility.h"
 #include "KVCUSBCommTimer.h"
 #include "MainMenu.h"
 #include "MainWindow.h"
@@ -80,6 +81,7 @@ App::App(int& argc, char** argv) : QApplication(ChooseEventDispatcher(argc), arg
   // global menu off); said before the bar is made, Qt does not ask the
   // session bus whether the desktop has a global menu at all.
   setAttribute(Qt::AA_DontUseNativeMenuBar);
+  IdleAccessibility::install();
   g_app = this;
   SystemLog::open(QString::fromLatin1(kProcessName));
   Dialogs::installFromEnvironment();
