@@ -73,6 +73,9 @@ class DropStandInsOnActivation final : public QAccessible::ActivationObserver {
 
 void install() {
   static DropStandInsOnActivation observer;
+  // Factories are asked newest first; taken out and put back, ours is the
+  // newest again even if Qt's own was installed once more since.
+  QAccessible::removeFactory(standInFactory);
   QAccessible::installFactory(standInFactory);
   QAccessible::installActivationObserver(&observer);
 }

@@ -9,8 +9,8 @@
 // stand-ins are dropped and Qt builds the real interfaces when first asked.
 namespace IdleAccessibility {
 
-// Once, after the application object exists (it installs Qt's own factory,
-// which ours must come after to be asked first).
+// After the application object exists: it installs Qt's own factory, and
+// ours must be installed after it to be asked first.
 void install();
 
 // Stand-ins alive now; for tests.
