@@ -30,10 +30,7 @@ ControlAdjNumField::ControlAdjNumField(const Layout& layout) : repeatRateAtOpen(
   ValueField->setGeometry(layout.valueField);
   ValueField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   if (layout.valueFieldPoints > 0) ValueField->setFont(ControlAccess::SystemFont(layout.valueFieldPoints));
-  QPalette fieldColours = ValueField->palette();
-  fieldColours.setColor(QPalette::Base, Qt::white);
-  fieldColours.setColor(QPalette::Text, Qt::black);
-  ValueField->setPalette(fieldColours);
+  ShowBlackOnWhite(*ValueField);
 
   UnitLabel = new QLabel(layout.unitDesignText, ControlBox);
   UnitLabel->setObjectName(QStringLiteral("UnitLabel"));

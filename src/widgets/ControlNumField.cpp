@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "ControlAccess.h"
+#include "KVTextField.h"
 #include "NumberFormat.h"
 #include "SelfBuiltBlocks.h"
 
@@ -28,10 +29,7 @@ ControlNumField::ControlNumField() {
   mValueField->setReadOnly(true);
   mValueField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   mValueField->setFocusPolicy(Qt::ClickFocus);
-  QPalette fieldColours = mValueField->palette();
-  fieldColours.setColor(QPalette::Base, Qt::white);
-  fieldColours.setColor(QPalette::Text, Qt::black);
-  mValueField->setPalette(fieldColours);
+  ShowBlackOnWhite(*mValueField);
 
   mUnitLabel = new QLabel(QStringLiteral("Units"), mControlBox);
   mUnitLabel->setObjectName(QStringLiteral("UnitLabel"));

@@ -73,10 +73,7 @@ ControlSlider::ControlSlider() {
   ValueField->setObjectName(QStringLiteral("ValueField"));
   ValueField->setGeometry(349, 30, 65, 22);
   ValueField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QPalette fieldColours = ValueField->palette();
-  fieldColours.setColor(QPalette::Base, Qt::white);
-  fieldColours.setColor(QPalette::Text, Qt::black);
-  ValueField->setPalette(fieldColours);
+  ShowBlackOnWhite(*ValueField);
 
   MyUpDownAdj = new MyUpDown(ControlBox);
   MyUpDownAdj->setObjectName(QStringLiteral("MyUpDownAdj"));

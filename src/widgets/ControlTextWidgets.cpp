@@ -34,10 +34,7 @@ ControlTextWidget::ControlTextWidget(const QString& designCaption, const QString
   mField->setGeometry(8, 30, 149, 22);
   mField->setReadOnly(!editable);
   mField->SetTypingLimit(typingLimit);
-  QPalette fieldColours = mField->palette();
-  fieldColours.setColor(QPalette::Base, Qt::white);
-  fieldColours.setColor(QPalette::Text, Qt::black);
-  mField->setPalette(fieldColours);
+  ShowBlackOnWhite(*mField);
 }
 
 void ControlTextWidget::ApplyDisplayState(qint64 controlDisplay) {

@@ -18,6 +18,19 @@ KVTextField::KVTextField(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, [this](const QString& edited) { LimitTyping(edited); });
 }
 
+void ShowBlackOnWhite(QLineEdit& field) {
+  // Only the two roles set here override the field's own palette, so one
+  // palette serves every field; building it per field copied the whole
+  // palette each time, a tenth of a slider's making.
+  static const QPalette blackOnWhite = [] {
+    QPalette colours;
+    colours.setColor(QPalette::Base, Qt::white);
+    colours.setColor(QPalette::Text, Qt::black);
+    return colours;
+  }();
+  field.setPalette(blackOnWhite);
+}
+
 void KVTextField::SetShownText(const QString& text) {
   // Qt's own limit stays off (it would cut program texts); typing is
   // limited in LimitTyping instead.

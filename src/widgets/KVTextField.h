@@ -56,3 +56,7 @@ class KVTextField : public QLineEdit {
   QString acceptedText;
   bool quietFocusOut = false;
 };
+
+// Black text on white whatever the theme, as every field of the device
+// widgets shows it.
+void ShowBlackOnWhite(QLineEdit& field);

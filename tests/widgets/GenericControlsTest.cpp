@@ -210,4 +210,35 @@ TEST_F(TextFieldTest, TheTypingLimitLeavesProgramTextsWhole) {
   EXPECT_EQ(field->cursorPosition(), 5);
 }
 
+// What each field used to do for itself: its own palette, two colours set.
+void ColourOwnPalette(QLineEdit& field) {
+  QPalette colours = field.palette();
+  colours.setColor(QPalette::Base, Qt::white);
+  colours.setColor(QPalette::Text, Qt::black);
+  field.setPalette(colours);
+}
+
+TEST_F(TextFieldTest, BlackOnWhiteGivesEveryFieldTheColoursItsOwnPaletteWould) {
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  dark.setColor(QPalette::Highlight, QColor(0x80, 0x10, 0x10));
+  // Fields coloured before and after a change of theme, the colours shared
+  // since before it: the old theme must not come along with them.
+  for (const QPalette& theme : {saved, dark, saved}) {
+    QApplication::setPalette(theme);
+    QLineEdit own(&window);
+    QLineEdit shared(&window);
+    ColourOwnPalette(own);
+    ShowBlackOnWhite(shared);
+    EXPECT_EQ(shared.palette(), own.palette());
+    EXPECT_EQ(shared.palette().resolveMask(), own.palette().resolveMask());
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      EXPECT_EQ(shared.palette().color(group, QPalette::Base), QColor(Qt::white));
+      EXPECT_EQ(shared.palette().color(group, QPalette::Text), QColor(Qt::black));
+    }
+  }
+  QApplication::setPalette(saved);
+}
+
 }  // namespace

@@ -136,10 +136,7 @@ ControlAudLevelBase::ControlAudLevelBase(const Layout& layout) {
   ValueField->setObjectName(QStringLiteral("ValueField"));
   ValueField->setGeometry(8, 21, 39, 22);
   ValueField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  QPalette fieldColours = ValueField->palette();
-  fieldColours.setColor(QPalette::Base, Qt::white);
-  fieldColours.setColor(QPalette::Text, Qt::black);
-  ValueField->setPalette(fieldColours);
+  ShowBlackOnWhite(*ValueField);
 
   UnitLabel = MakeLabel(ControlBox, QStringLiteral("UnitLabel"), QStringLiteral("Units"), QRect(70, 22, 41, 20),
                         kCaptionPoints, Qt::AlignLeft | Qt::AlignVCenter);
