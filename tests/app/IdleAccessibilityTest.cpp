@@ -63,4 +63,32 @@ TEST(IdleAccessibility, ListeningStartsDropsEveryStandInAndLeavesTheWidgets) {
   QAccessible::setActive(false);
 }
 
+int askedOfLateFactory = 0;
+QAccessibleInterface* lateFactory(const QString&, QObject*) {
+  ++askedOfLateFactory;
+  return nullptr;
+}
+
+TEST(IdleAccessibility, InstalledAgainItIsAskedFirstOnceMore) {
+  // A factory installed after ours (as Qt's own is by another application
+  // object) is asked first...
+  QAccessible::installFactory(lateFactory);
+  {
+    AnnouncingWidgets widgets;
+    widgets.fill(QStringLiteral("Gain"));
+  }
+  EXPECT_GT(askedOfLateFactory, 0);
+  // ...until ours is installed again.
+  IdleAccessibility::install();
+  askedOfLateFactory = 0;
+  {
+    const int before = IdleAccessibility::standInCount();
+    AnnouncingWidgets widgets;
+    widgets.fill(QStringLiteral("Gain"));
+    EXPECT_GT(IdleAccessibility::standInCount(), before);
+  }
+  EXPECT_EQ(askedOfLateFactory, 0);
+  QAccessible::removeFactory(lateFactory);
+}
+
 }  // namespace
