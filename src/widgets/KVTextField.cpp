@@ -20,8 +20,8 @@ KVTextField::KVTextField(QWidget* parent) : QLineEdit(parent) {
 
 void ShowBlackOnWhite(QLineEdit& field) {
   // Only the two roles set here override the field's own palette, so one
-  // palette serves every field; building it per field copied the whole
-  // palette each time, a tenth of a slider's making.
+  // palette serves every field; building one per field copied the whole
+  // palette (every role of every group) for each field made.
   static const QPalette blackOnWhite = [] {
     QPalette colours;
     colours.setColor(QPalette::Base, Qt::white);
