@@ -37,25 +37,22 @@ class StandIn final : public QAccessibleInterface {
 // The live stand-ins, linked through themselves so keeping track of them
 // costs no allocation of its own.
 StandIn* liveHead = nullptr;
-int liveCount = 0;
 
 StandIn::StandIn(QObject* object) : object_(object) {
   next = liveHead;
   if (liveHead) liveHead->previous = this;
   liveHead = this;
-  ++liveCount;
 }
 
 StandIn::~StandIn() {
   if (previous) previous->next = next;
   else liveHead = next;
   if (next) next->previous = previous;
-  --liveCount;
 }
 
 QAccessibleInterface* standInFactory(const QString&, QObject* object) {
   // Listening: Qt's own factories build the real interface.
-  if (!object || QAccessible::isActive()) return nullptr;
+  if (QAccessible::isActive()) return nullptr;
   return new StandIn(object);
 }
 
@@ -80,6 +77,10 @@ void install() {
   QAccessible::installActivationObserver(&observer);
 }
 
-int standInCount() { return liveCount; }
+int standInCount() {
+  int count = 0;
+  for (const StandIn* standIn = liveHead; standIn; standIn = standIn->next) ++count;
+  return count;
+}
 
 }  // namespace IdleAccessibility
