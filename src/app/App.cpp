@@ -298,6 +298,9 @@ void App::USBCommManager() {
 
 bool App::CheckPendingComms() const {
   for (const std::shared_ptr<Korvel>& kv : connectedKorvels) {
+    // A closed device (one the firmware update keeps after its loss) has no
+    // traffic: nothing it holds will be sent or answered.
+    if (kv->korvelStatus == Korvel::kStatusClosed) continue;
     if (!kv->messageQueue.isEmpty()) return true;
     if (kv->myHID && kv->myHID->inReadWait()) return true;
   }
@@ -327,7 +330,9 @@ void App::FindUnconnectedKorvels() {
 bool App::IsKorvelConnected(const QString& path) const {
   if (path.isNull()) return false;
   for (const std::shared_ptr<Korvel>& kv : connectedKorvels) {
-    if (!kv->myHID) continue;
+    // A closed object holds its old path; the device that comes back on that
+    // path (the kernel reuses the first free hidraw minor) is new to us.
+    if (!kv->myHID || kv->korvelStatus == Korvel::kStatusClosed) continue;
     const auto properties = kv->myHID->usbProperties();
     if (!properties || !properties->contains(QStringLiteral("path"))) continue;
     if (properties->value(QStringLiteral("path")).compare(path, Qt::CaseInsensitive) == 0) return true;

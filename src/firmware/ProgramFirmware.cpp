@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
+#include <limits>
 
 #include "ProgramFirmwareHost.h"
 #include "core/HalvCore.h"
@@ -52,12 +53,27 @@ QByteArray bytes(std::initializer_list<quint8> values) {
 }
 
 // The leading decimal number of a text, 0 when it has none ("2.5s" is 2.5).
+// Only digits are read, so "nan" and "inf" are no number; digits beyond a
+// double's range ("1e400") read as an infinity of their sign, which the
+// pause clamps like any other number too large for its ticks.
 double leadingNumber(const QString& text) {
   static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
   const QRegularExpressionMatch match = number.match(text);
   if (!match.hasMatch()) return 0.0;
   const double value = match.captured(0).toDouble();
-  return std::isfinite(value) ? value : 0.0;
+  return std::isnan(value) ? 0.0 : value;
+}
+
+// A pause's length in system ticks, within what 64 bits count: a pause too
+// long to count waits for good, and a negative one waits not at all. The
+// cast of a double beyond the range would be undefined (in practice the
+// pause ended at once).
+qint64 pauseTicks(double seconds) {
+  constexpr double kTwoTo63 = 9.2233720368547758e18;
+  const double ticks = seconds * static_cast<double>(kSystemTicksPerSecond);
+  if (std::isnan(ticks) || ticks <= 0.0) return 0;
+  if (ticks >= kTwoTo63) return std::numeric_limits<qint64>::max();
+  return static_cast<qint64>(ticks);
 }
 
 ProgramStep* currentStep() {
@@ -128,7 +144,9 @@ void stepVantorProgram() {
 void startPause(const QString& argument) {
   pauseCycleCount = 0;
   pauseStartTicks = SystemTicks();
-  pauseUntilTicks = static_cast<qint64>(leadingNumber(argument) * 60.0 + static_cast<double>(pauseStartTicks));
+  const qint64 ticks = pauseTicks(leadingNumber(argument));
+  pauseUntilTicks = pauseStartTicks > std::numeric_limits<qint64>::max() - ticks ? std::numeric_limits<qint64>::max()
+                                                                                  : pauseStartTicks + ticks;
   SetStatus(QStringLiteral("Waiting for ") + argument + QStringLiteral(" seconds"));
   Log(QStringLiteral("Waiting for ") + argument + QStringLiteral(" seconds."));
   HalvCore::Log(1, QStringLiteral("ProgramFirmware.Manager(): pause ") + argument + QStringLiteral(" seconds (0 cycles)"));

@@ -30,6 +30,15 @@ void releaseRestartingDevice(const std::shared_ptr<Korvel>& kv) {
   Host::DetectionEnableLater();
 }
 
+// The device under update came back without answering the request the
+// engine waits on: the engine goes back to the state that sends it.
+void resendLostRequest(qint64 sendingState) {
+  HalvCore::Log(3, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reacquired without the answer awaited "
+                                  "in state ") +
+                       QString::number(state) + QStringLiteral(", sending the request again."));
+  state = sendingState;
+}
+
 QString refusal(quint8 code) {
   switch (code) {
     case 1: return QStringLiteral("S Record Bad Ack Format Error");
@@ -104,7 +113,7 @@ void KBootReady(const std::shared_ptr<Korvel>&) {
   Host::DetectionDisable();
 }
 
-void TargetReacquired(const std::shared_ptr<Korvel>&) {
+void TargetReacquired(const std::shared_ptr<Korvel>& kv) {
   switch (state) {
     case kResetWait:
       HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reaquired while in ResetWait."));
@@ -113,7 +122,26 @@ void TargetReacquired(const std::shared_ptr<Korvel>&) {
       break;
     case kKernelWait:
       HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reaquired while waiting for kernel."));
+      if (kv && !kv->inKernel) {
+        // Back in its own firmware: the go-to-kernel was lost with the
+        // connection, and an erase would find no loader to take it.
+        resendLostRequest(kEnterKernel);
+        break;
+      }
       state = kKernelReady;
+      break;
+    // The device went away while it owed this answer and has started again:
+    // the answer will never come, so the request goes again. The erase and
+    // the bootloader request are the same step again; a record the device
+    // never acknowledged is the one sent next.
+    case kEraseWait:
+      resendLostRequest(kExecuteStep);
+      break;
+    case kRecordAckWait:
+      resendLostRequest(kSendRecord);
+      break;
+    case kVantorUpdateKBootWait:
+      resendLostRequest(kVantorUpdateEnterKBoot);
       break;
     case kVantorUpdateBootWait:
       HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reacquired while waiting for boot "

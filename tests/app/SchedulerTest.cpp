@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "AppTestSupport.h"
+#include "device/link/KVHID.h"
 #include "crash_report/ReportWindowDriver.h"
 
 namespace {
@@ -63,6 +64,23 @@ TEST_F(SchedulerTest, QueuedTrafficHoldsOffDiscoveryEvenOnDisabledLinks) {
   a->messageQueue.clear();
   ticks(1);
   EXPECT_EQ(hid.enumerations, 1);
+}
+
+// The firmware update keeps its device's object after a loss, closed. What
+// it still holds is no traffic, and the device that comes back on its path
+// (the kernel reuses the first free hidraw minor) is a new one.
+TEST_F(SchedulerTest, AClosedDeviceHoldsOffNoScanAndLeavesItsPathFree) {
+  const HidDeviceInfo info{"/dev/hidraw0", 0, 0, "Kinetis Bootloader", {}, {}};
+  hid.devices.push_back(info);
+  auto closed = add("A");
+  closed->myHID = std::make_shared<KVHID>(info);
+  closed->commEnabled = false;
+  closed->korvelStatus = Korvel::kStatusClosed;
+  closed->messageQueue.append(QByteArray("\x56", 1));
+  ticks(1);
+  EXPECT_EQ(hid.enumerations, 1);
+  ASSERT_EQ(theApp()->connectedKorvels.size(), 2);
+  EXPECT_EQ(theApp()->connectedKorvels[1]->myHID->usbProperties()->value("path"), info.path);
 }
 
 TEST_F(SchedulerTest, CountdownRunsWhileDiscoveryIsOffAndScansOnceItIsBack) {

@@ -29,7 +29,15 @@ void Bus::setHostTick(Time tick) {
   for (const auto& device : all) device->advance(clock);
 }
 
-std::string Bus::newPath() { return "/dev/korvel-emulator/" + std::to_string(nextPath++); }
+std::string Bus::newPath() {
+  const auto pathOf = [](int number) { return "/dev/korvel-emulator/" + std::to_string(number); };
+  if (pathNaming == PathNaming::Fresh) return pathOf(nextPath++);
+  for (int number = 0;; ++number) {
+    const std::string path = pathOf(number);
+    if (std::none_of(all.begin(), all.end(), [&](const auto& d) { return d->pluggedIn() && d->path() == path; }))
+      return path;
+  }
+}
 
 void Bus::note(RecordEntry entry) {
   if (recordListener) recordListener(entry);
@@ -99,6 +107,10 @@ int Bus::write(int id, const uint8_t* data, size_t length) {
   if (!h) return -1;
   Device* device = deviceOf(id);
   if (!device) {
+    h->lastError = kWriteGone;
+    return -1;
+  }
+  if (device->leavesOnWrite(data, length)) {
     h->lastError = kWriteGone;
     return -1;
   }

@@ -40,6 +40,13 @@ class Bus {
   Bus(const Bus&) = delete;
   Bus& operator=(const Bus&) = delete;
 
+  // How a device that plugs in is named. Fresh: a path never given before.
+  // LowestFree: the lowest number that no plugged-in device holds, as the
+  // kernel hands out hidraw minors, so a device that leaves and comes back
+  // while no other device plugged in is back on the path it had.
+  enum class PathNaming { Fresh, LowestFree };
+  void setPathNaming(PathNaming naming) { pathNaming = naming; }
+
   // A new device, plugged in at `plugInAt` (at once when it is not in the
   // future); a negative time leaves it unplugged until plugIn.
   Device& add(DeviceConfig config, Time plugInAt = 0);
@@ -93,6 +100,7 @@ class Bus {
   std::map<int, Handle> handles;
   int nextHandle = 1;
   int nextPath = 0;
+  PathNaming pathNaming = PathNaming::Fresh;
   Time clock = 0;
   std::vector<RecordEntry> entries;
   bool keepRecord = true;

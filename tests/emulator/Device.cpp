@@ -154,8 +154,9 @@ void Device::doPlugIn(Mode mode) {
   if (plugged) doUnplug();
   firmwareModeChange(currentMode, mode);
   currentMode = mode;
-  plugged = true;
+  // Named while still unplugged: its old path counts as free.
   currentPath = bus.newPath();
+  plugged = true;
   ++plugGeneration;
   outgoing.clear();
   bus.note({now(), RecordEntry::Kind::PlugIn, cfg.label, currentPath, {}, 0, usbIdentity().productString, this});
@@ -205,6 +206,28 @@ const UsbIdentity& Device::usbIdentity() const {
     case Mode::Normal: break;
   }
   return cfg.usb;
+}
+
+void Device::dropOffOnRequest(int command, int subCommand, int nth, Time gap) {
+  dropOff = DropOff{command, subCommand, std::max(nth, 1), std::max<Time>(gap, 1)};
+}
+
+bool Device::leavesOnWrite(const uint8_t* data, size_t length) {
+  if (!dropOff || length < 2) return false;
+  const uint8_t* payload = data[0] == 0 ? data + 1 : data;
+  const size_t payloadLength = data[0] == 0 ? length - 1 : length;
+  const size_t frameLength = payload[0];
+  if (frameLength < kMinFrameLength || frameLength > payloadLength) return false;
+  const int command = payload[1];
+  const int sub = command == kVantor && frameLength > kMinFrameLength ? payload[2] : kAnyCommand;
+  if (dropOff->command != kAnyCommand && dropOff->command != command) return false;
+  if (dropOff->subCommand != kAnyCommand && dropOff->subCommand != sub) return false;
+  if (--dropOff->remaining > 0) return false;
+  const Time gap = dropOff->gap;
+  dropOff.reset();
+  doUnplug();
+  plugIn(now() + gap);
+  return true;
 }
 
 // ---- The pipe

@@ -127,6 +127,11 @@ class Device {
   // Leaves the bus and comes back `gap` later in another mode: another product
   // string and id, the same serial number.
   void reenumerate(Mode mode, Time at, Time gap);
+  // Leaves the bus as the host writes the nth request from now on with this
+  // command (and, for command 128, sub-command; kAnyCommand for any): that
+  // write fails as one to a device that has gone, the request never reaches
+  // the device, and the device comes back `gap` later in the mode it was in.
+  void dropOffOnRequest(int command, int subCommand, int nth, Time gap);
 
   // ---- Unsolicited messages (body = command first), framed and handed to the
   // host after `delay`, behind whatever is queued then.
@@ -165,6 +170,8 @@ class Device {
   // ---- Used by the bus
   void advance(Time now);
   void hostWrite(const uint8_t* data, size_t length);
+  // Before a write reaches the device: true when the device left the bus on it.
+  bool leavesOnWrite(const uint8_t* data, size_t length);
   // The next input report when one is due, else nothing.
   std::optional<Bytes> hostRead();
   bool hasPendingReport(Time now) const;
@@ -173,6 +180,12 @@ class Device {
   struct Pending {
     Bytes report;
     Time readyAt = 0;
+  };
+  struct DropOff {
+    int command = kAnyCommand;
+    int subCommand = kAnyCommand;
+    int remaining = 1;
+    Time gap = 1;
   };
   struct Event {
     enum class Kind { PlugIn, Unplug, Message };
@@ -212,6 +225,7 @@ class Device {
   Bus& bus;
   DeviceConfig cfg;
   std::vector<Fault> faults;
+  std::optional<DropOff> dropOff;
   int dropEvery = 0;
   int requestsSinceDropStart = 0;
 

@@ -122,6 +122,66 @@ TEST(EmulatorPlugging, PluggedInLaterUnderANewPath) {
   EXPECT_EQ(old.readResult(), -1);  // the old handle stays dead
 }
 
+TEST(EmulatorPlugging, LowestFreeNamingGivesAReturningDeviceItsOldPath) {
+  struct Case {
+    Bus::PathNaming naming;
+    bool samePath;
+  };
+  for (const Case& c : {Case{Bus::PathNaming::Fresh, false}, Case{Bus::PathNaming::LowestFree, true}}) {
+    SCOPED_TRACE(c.samePath);
+    Bus bus;
+    bus.setPathNaming(c.naming);
+    Device& a = bus.add(twoMenuDevice());
+    DeviceConfig other = twoMenuDevice();
+    other.label = "B";
+    const Device& b = bus.add(other);
+    const std::string pathA = a.path();
+    EXPECT_NE(b.path(), pathA);
+    a.unplug(10);
+    a.plugIn(20);
+    bus.setHostTick(20);
+    EXPECT_EQ(a.path() == pathA, c.samePath) << a.path();
+  }
+  // A device that plugs in while another is away takes the number it left.
+  Bus bus;
+  bus.setPathNaming(Bus::PathNaming::LowestFree);
+  Device& a = bus.add(twoMenuDevice());
+  const std::string pathA = a.path();
+  a.unplug(10);
+  a.plugIn(30);
+  DeviceConfig other = twoMenuDevice();
+  other.label = "C";
+  const Device& c = bus.add(other, 20);
+  bus.setHostTick(20);
+  bus.setHostTick(30);
+  EXPECT_EQ(c.path(), pathA);
+  EXPECT_NE(a.path(), pathA);
+}
+
+TEST(EmulatorPlugging, DropOffOnARequestFailsThatWriteAndComesBackInTheSameMode) {
+  Bus bus;
+  Device& device = bus.add(twoMenuDevice());
+  device.dropOffOnRequest(7, kAnyCommand, 2, 50);
+  {
+    Host host(bus, device);
+    EXPECT_EQ(host.ask({7}).at(1), 8);  // the first version request is answered
+    EXPECT_EQ(host.ask({5}).at(1), 6);  // other commands do not count
+    const size_t before = bus.record().size();
+    EXPECT_EQ(host.request({7}), -1);
+    EXPECT_EQ(host.error(), "No such device");
+    EXPECT_FALSE(device.pluggedIn());
+    ASSERT_EQ(bus.record().size(), before + 1);  // the request never reached the device
+    EXPECT_EQ(bus.record().back().kind, RecordEntry::Kind::Unplug);
+  }
+  bus.setHostTick(49);
+  EXPECT_TRUE(bus.enumerate().empty());
+  bus.setHostTick(50);
+  ASSERT_EQ(bus.enumerate().size(), 1u);
+  EXPECT_EQ(device.mode(), Mode::Normal);
+  Host again(bus, device);
+  EXPECT_EQ(again.ask({7}).at(1), 8);  // once only
+}
+
 TEST(EmulatorPlugging, GoToKernelReenumeratesWithTheSameSerialNumber) {
   DeviceConfig config = twoMenuDevice();
   config.reenumerateGap = 50;

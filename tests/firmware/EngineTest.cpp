@@ -150,6 +150,48 @@ TEST_F(Engine, APauseEndsOnTheSystemTicksOfTheClockSeam) {
   }
 }
 
+// A pause longer than 64-bit ticks can count waits for good; a negative one,
+// or a word that is no number, ends on the next step.
+TEST_F(Engine, APauseBeyondSixtyFourBitTicksWaitsAndANegativeOneEndsAtOnce) {
+  constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+  struct Case {
+    QString argument;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"1e300", true},   {"99999999999999999999", true},   {"1e400", true},      {"153722867280912931", true},
+      {"-1e300", false}, {"-99999999999999999999", false}, {"-1e400", false},    {"-0.5", false},
+      {"nan", false},    {"NaN", false},                   {"inf", false},       {"-inf", false},
+      {"infinity", false}, {"1e-400", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument.toStdString());
+    start({"erase", "pause " + c.argument, "endscript"});
+    PF::state = PF::kExecuteStep;
+    PF::programIndex = 1;
+    PF::Manager(kv);
+    ASSERT_EQ(PF::state, PF::kPause);
+    EXPECT_GE(PF::pauseUntilTicks, PF::pauseStartTicks);
+    if (c.waits) {
+      EXPECT_EQ(PF::pauseUntilTicks, kNever);
+    }
+    clock.advance(2);
+    PF::Manager(kv);
+    if (!c.waits) {
+      EXPECT_EQ(PF::state, PF::kExecuteStep);
+      EXPECT_EQ(PF::programIndex, 2);
+      continue;
+    }
+    // A thousand years on, and through many progress refreshes, still waiting.
+    for (int i = 0; i < 20; ++i) {
+      clock.advance(qint64(1000) * 3600 * 24 * 365 * 50);
+      PF::Manager(kv);
+    }
+    EXPECT_EQ(PF::state, PF::kPause);
+    EXPECT_EQ(PF::programIndex, 1);
+  }
+}
+
 TEST_F(Engine, PauseProgressIsRefreshedEveryTenCycleCounts) {
   struct Case {
     qint64 period;

@@ -45,7 +45,8 @@ emulator::Bytes recordMessage(const QString& record) {
   return out;
 }
 
-struct Update : ::testing::Test {
+// One update against the emulator, from discovery to the window's end.
+struct UpdateRun {
   // Discovery to steady refresh, then the menu command and the file choice.
   std::shared_ptr<Korvel> startUpdate(const QString& file, bool caution = true) {
     EXPECT_TRUE(d.runUntil([&] { return d.device(kSerial, Korvel::kStateRefresh) != nullptr; }, kDiscoveryTicks));
@@ -72,6 +73,8 @@ struct Update : ::testing::Test {
   LogCapture log;
   QPointer<LoadSoftwareWindow> window;
 };
+
+struct Update : ::testing::Test, UpdateRun {};
 
 TEST_F(Update, ADeviceTakesTheWholeUpdateAndComesBackWithTheNewVersion) {
   emulator::Device& device = d.bus.add(plainDevice());
@@ -247,6 +250,91 @@ TEST_F(Update, MalformedFilesAreRefusedBeforeAnythingIsSent) {
   for (const emulator::Bytes& b : d.sentBodies(device, from))
     EXPECT_TRUE(b[0] != 86 && b[0] != 92 && b[0] != 84 && b[0] != 88) << int(b[0]);
   EXPECT_TRUE(window->LogText().isEmpty());
+}
+
+// The device drops off the bus as a write step writes its request, so the
+// loss is first seen by the write. It comes back on the path it had (the
+// kernel reuses the first free hidraw minor) or on a new one, is found
+// again, recognised by its serial number, and the update goes on to its
+// end; meanwhile discovery still finds a second device plugged in.
+TEST(UpdateDropOff, ADeviceLostInAWriteStepIsFoundAgainAndTheUpdateGoesOn) {
+  constexpr emulator::Time kGap = 300;
+  const QString kSecondSerial = QStringLiteral("S777");
+  struct Step {
+    const char* name;
+    int command;
+    int subCommand;
+    int nth;  // the nth such request is the one lost
+    bool coProcessor;
+  };
+  const Step steps[] = {
+      {"go to kernel", 86, emulator::kAnyCommand, 1, false},
+      {"erase", 92, emulator::kAnyCommand, 1, false},
+      {"S-record", 84, emulator::kAnyCommand, 3, false},
+      {"reset", 88, emulator::kAnyCommand, 1, false},
+      {"co-processor bootloader", 128, 240, 1, true},
+  };
+  for (const Step& step : steps) {
+    for (const bool samePath : {true, false}) {
+      SCOPED_TRACE(std::string(step.name) + (samePath ? ", back on the same path" : ", back on a new path"));
+      UpdateRun run;
+      run.d.bus.setPathNaming(samePath ? emulator::Bus::PathNaming::LowestFree : emulator::Bus::PathNaming::Fresh);
+      emulator::DeviceConfig config = plainDevice();
+      Msf msf;
+      if (step.coProcessor) {
+        config.usb = {"Korvel Enhanced", 2064};
+        config.kernelUsb = config.usb;
+        config.kernelFast.clear();
+        config.vantor = emulator::VantorInfo{"VS-7", "1.02", "B"};
+        config.firmware.vantorSwVersionAfterBootloader = "1.10";
+        // The bootloader stays until the tool's last step resets it, as the
+        // real one does.
+        config.bootloaderTime = -1;
+        msf.vantorHeader = R"({"version": "1.10"})";
+        msf.vantorImage = {firmwaretest::srec(0, 0, "V"), firmwaretest::srec(9, 0, {})};
+      }
+      emulator::Device& device = run.d.bus.add(config);
+      run.d.kboot.runner->onRun = [&] {
+        if (run.d.kboot.runner->runs.back().arguments.value(2) == "reset")
+          device.reenumerate(emulator::Mode::Normal, run.d.tick, config.reenumerateGap);
+      };
+      emulator::DeviceConfig secondConfig = emulator::testing::twoMenuDevice();
+      secondConfig.label = "Unit B";
+      secondConfig.description.serialNumber = kSecondSerial.toStdString();
+      emulator::Device& second = run.d.bus.add(secondConfig, -1);
+
+      run.startUpdate(msf.write(run.dir), /*caution=*/!step.coProcessor);
+      ASSERT_TRUE(run.window);
+      device.dropOffOnRequest(step.command, step.subCommand, step.nth, kGap);
+      run.window->LoadSoftwareButton->click();
+      ASSERT_TRUE(
+          run.d.runUntil([&] { return run.log.contains("_ERR: PopMsgQueue(): USB Write Error!"); }, kUpdateTicks));
+      ASSERT_FALSE(device.pluggedIn());
+      const std::string lostPath = device.path();
+      second.plugIn(run.d.tick + kGap + 50);
+
+      std::string returnPath;
+      bool secondFound = false;
+      const bool ended = run.d.runUntil(
+          [&] {
+            if (returnPath.empty() && device.pluggedIn()) returnPath = device.path();
+            if (run.d.device(kSecondSerial)) secondFound = true;
+            return run.finished();
+          },
+          kUpdateTicks);
+      EXPECT_TRUE(ended) << "engine state " << PF::state << "; window: " << run.window->LogText().toStdString();
+      EXPECT_EQ(returnPath == lostPath, samePath) << returnPath << " was " << lostPath;
+      EXPECT_TRUE(secondFound);
+      std::vector<std::string> records;
+      for (const QString& r : msf.records) records.push_back(r.toStdString());
+      EXPECT_EQ(device.sRecords(), records);
+      EXPECT_TRUE(device.downloadComplete());
+      EXPECT_FALSE(run.window->LogText().contains("Error"));
+      if (step.coProcessor) {
+        EXPECT_EQ(device.config().vantor->swVersion, "1.10");
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ KVHID::~KVHID() = default;
 
 void KVHID::Close() {
   if (hidInfo && hid) hid->close();
+  // A closed transport reads nothing more: no answer is owed on it.
+  outstandingAnswers = 0;
 }
 
 QString KVHID::Error() const {

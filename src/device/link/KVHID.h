@@ -24,7 +24,8 @@ class KVHID {
   KVHID(const KVHID&) = delete;
   KVHID& operator=(const KVHID&) = delete;
 
-  // Closes the handle when there are both a record and a handle.
+  // Closes the handle when there are both a record and a handle; from then
+  // on no answer is owed.
   void Close();
   // The empty text without record, "Not connected!" without open handle, else
   // the handle's last error text ("Success" when the last call found none).

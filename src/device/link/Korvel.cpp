@@ -176,6 +176,11 @@ void Korvel::Close(bool removeFromRegistry) {
   if (self) host.RemoveKVListItem(self);
 
   if (!simulated && myHID) myHID->Close();
+  // Nothing queued can go out any more, and a device object that the update
+  // keeps after its loss must not hold off discovery, which is what finds the
+  // device again.
+  messageQueue.clear();
+  messageAwaitsAnswer.clear();
 
   for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
     host.EnableToolItem(QString::fromLatin1(item), false);

@@ -136,6 +136,28 @@ TEST_F(Lifecycle, CloseRemovesOnlyWhenAskedAndNotUnderUpdate) {
   }
 }
 
+// A closed device sends nothing more and is answered nothing more: what it
+// had queued and the answers it was owed go with the close, so it holds off
+// no discovery scan (a device under update stays registered after its loss).
+TEST_F(Lifecycle, CloseDropsTheQueueAndTheOwedAnswers) {
+  for (const bool underUpdate : {false, true}) {
+    SCOPED_TRACE(underUpdate);
+    LinkDriver link(fullDevice());
+    link.start();
+    ASSERT_TRUE(link.runUntilState(Korvel::kStateAskMenuCount, 500));
+    link.kv->SendKVMsg(0, bytes({16}));
+    ASSERT_NE(link.kv->myHID->Write(bytes({3, 7, 0xF6})), -1);
+    ASSERT_TRUE(link.kv->myHID->inReadWait());
+    if (underUpdate) ProgramFirmware::programSerialNumber = QStringLiteral("S123");
+    link.kv->Close(true);
+    ProgramFirmware::programSerialNumber.clear();
+    EXPECT_EQ(theApp()->connectedKorvels.contains(link.kv), underUpdate);
+    EXPECT_TRUE(link.kv->messageQueue.isEmpty());
+    EXPECT_FALSE(link.kv->myHID->inReadWait());
+    EXPECT_FALSE(theApp()->CheckPendingComms());
+  }
+}
+
 // Closing a screen-selection device puts the Framepicker items back to
 // "Show Selection" and disables the device items; a device without
 // screen selection leaves the caption alone.

@@ -151,7 +151,8 @@ TEST(SendQueue, UsbErrorBeforeWriteClosesTheDevice) {
   link.step();
   EXPECT_FALSE(link.kv->commEnabled);
   EXPECT_TRUE(link.kv->myHID->writeError);
-  EXPECT_EQ(link.kv->messageQueue.size(), 1);
+  // The block that could not go out went with the close.
+  EXPECT_TRUE(link.kv->messageQueue.isEmpty());
   EXPECT_EQ(log.lines.filter(QStringLiteral("_ERR: PopMsgQueue(): USB Error Before Write: ")).size(), 1);
   // the device leaves the registry
   EXPECT_EQ(recordingHost().callsOf(QStringLiteral("RemoveKorvel")), QStringList{"RemoveKorvel " + link.kv->name});
