@@ -8,7 +8,7 @@ KORVEL_BUILD=${KORVEL_BUILD:-$KORVEL_ROOT/build}
 KORVEL_PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
-  libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core python3 openssl
   curl iproute2
