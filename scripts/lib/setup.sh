@@ -12,6 +12,9 @@ KORVEL_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core python3 openssl
   curl iproute2
+  # Framepicker's overlay is tried under a window manager, with and without a
+  # compositor, over a plain window; x11-utils reads window shapes and stacking.
+  openbox xcompmgr x11-utils
 )
 # The fuzz build (scripts/fuzz): clang, its libFuzzer and sanitizer runtimes,
 # and llvm-symbolizer for readable stacks.
