@@ -8,10 +8,13 @@ KORVEL_BUILD=${KORVEL_BUILD:-$KORVEL_ROOT/build}
 KORVEL_PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev qt6-httpserver-dev qt6-websockets-dev
-  libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libhidapi-dev libcurl4-openssl-dev nlohmann-json3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core python3 openssl
   curl iproute2
+  # Framepicker's overlay is tried under a window manager, with and without a
+  # compositor, over a plain window; x11-utils reads window shapes and stacking.
+  openbox xcompmgr x11-utils
 )
 # The fuzz build (scripts/fuzz): clang, its libFuzzer and sanitizer runtimes,
 # and llvm-symbolizer for readable stacks.

@@ -61,7 +61,13 @@ void App::Event_Deactivate() {
 }
 
 void App::InitMyFramepicker() {
-  if (!myFramepicker) myFramepicker = new Framepicker(0, 0, 0, 0, true, true);
+  if (!myFramepicker) {
+    myFramepicker = new Framepicker(0, 0, 0, 0, true, true);
+    // The overlay covers the whole screen: the control window, which may lie
+    // on the same screen, stays in front of it so that its controls can be
+    // clicked while the frame is shown.
+    myFramepicker->setWindowInFront(outputControlWin);
+  }
   myFramepicker->Init();
 }
 

@@ -3,6 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <vector>
+
+#include "platform/WindowSystem.h"
 
 OverlayWindow::OverlayWindow(int left, int top, int width, int height, bool noActivate, bool topMost)
     : QWidget(nullptr,
@@ -14,6 +17,9 @@ OverlayWindow::OverlayWindow(int left, int top, int width, int height, bool noAc
   // Moves without a button reach MouseMoved too.
   setMouseTracking(true);
   setGeometry(left, top, width, height);
+  // A compositor that starts or stops changes what the window must be: the
+  // screen would turn black behind an unshaped window once none runs.
+  connect(&WindowSystem::notifier(), &WindowSystem::Notifier::compositorChanged, this, &OverlayWindow::applyShape);
 }
 
 void OverlayWindow::setLeft(qint64 left) { move(int(left), y()); }
@@ -43,15 +49,25 @@ void OverlayWindow::applyInputFlags() {
 
 void OverlayWindow::Update() {
   compose();
+  applyShape();
   update();
 }
 
 void OverlayWindow::UpdateShow() {
   compose();
   if (!isVisible()) {
+    // The native window first: the X screen it lies on decides its shape,
+    // which it takes before it is mapped.
+    winId();
+    applyShape();
     show();
     // The window is made at the first show; it takes the input flags then.
     applyInputFlags();
+    // A window manager keeps the program's own window in front only of a
+    // mapped overlay, so it is asked again at every mapping.
+    if (windowInFront && windowInFront->isVisible()) WindowSystem::KeepInFront(windowInFront, this);
+  } else {
+    applyShape();
   }
   update();
 }
@@ -91,6 +107,57 @@ void OverlayWindow::compose() {
       }
     }
   }
+}
+
+void OverlayWindow::applyShape() {
+  shaped = !WindowSystem::CompositorRunning(this);
+  if (!shaped) {
+    clearMask();
+    return;
+  }
+  const QRegion visible = VisibleRegion(composed);
+  // An empty mask would mean no shape at all: a window with nothing to show
+  // keeps one pixel outside itself, which shows nothing and takes no pointer.
+  // (The mask picture's setter hides the widget's own.)
+  QWidget::setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+}
+
+QRegion OverlayWindow::VisibleRegion(const QImage& picture) {
+  QRegion region;
+  if (picture.isNull()) return region;
+  if (!picture.hasAlphaChannel()) return QRegion(picture.rect());
+  const bool argb32 =
+      picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32;
+  const QImage argb = argb32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  std::vector<QRect> bands;
+  // The runs of visible pixels of the band under way and of the row read now.
+  std::vector<std::pair<int, int>> bandRuns, rowRuns;
+  int bandTop = 0;
+  const auto closeBand = [&](int bottom) {
+    for (const auto& [left, right] : bandRuns) bands.emplace_back(QPoint(left, bandTop), QPoint(right, bottom));
+  };
+  const int width = argb.width();
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    rowRuns.clear();
+    for (int x = 0; x < width;) {
+      if (qAlpha(row[x]) == 0) {
+        ++x;
+        continue;
+      }
+      const int left = x;
+      while (x < width && qAlpha(row[x]) != 0) ++x;
+      rowRuns.emplace_back(left, x - 1);
+    }
+    if (rowRuns == bandRuns) continue;
+    closeBand(y - 1);
+    bandRuns.swap(rowRuns);
+    bandTop = y;
+  }
+  closeBand(argb.height() - 1);
+  // Bands in row order, runs in column order, never touching: the form setRects takes as it is.
+  region.setRects(bands.data(), int(bands.size()));
+  return region;
 }
 
 QImage OverlayWindow::ComposedImage() const {

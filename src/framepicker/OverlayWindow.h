@@ -1,12 +1,17 @@
 #pragma once
 #include <QImage>
+#include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 // A borderless, top-most window over one screen that shows a content picture
 // through a mask picture (black opaque, white transparent, grey in between),
-// times an overall opacity. What it presents is one premultiplied picture, so
-// the look does not depend on a compositor: without one (a bare X server)
-// the window shows that picture on black, and tests read it whole from
+// times an overall opacity. What it presents is one premultiplied picture,
+// which a compositing manager blends with what lies below. Where none runs
+// (its X screen's _NET_WM_CM_S<n> selection has no owner) the window would
+// show that picture on black over the whole screen; it is shaped to the
+// picture's visible pixels instead, so the rest of the screen shows as it is
+// and only those pixels take the pointer. Tests read the picture whole from
 // ComposedImage().
 class OverlayWindow : public QWidget {
   Q_OBJECT
@@ -51,6 +56,16 @@ class OverlayWindow : public QWidget {
   // premultiplied ARGB.
   QImage ComposedImage() const;
 
+  // A window of the program that stays in front of the overlay (the control
+  // window), asked of the window manager each time the overlay is mapped.
+  void setWindowInFront(QWidget* window) { windowInFront = window; }
+  // True while the window is shaped to its visible pixels (no compositor).
+  bool ShapedToPicture() const { return shaped; }
+
+  // The pixels of a premultiplied picture that are not fully transparent, as
+  // a region in canonical band form (rows with the same runs share one band).
+  static QRegion VisibleRegion(const QImage& picture);
+
  protected:
   // Positions relative to the window's top-left corner; true when handled.
   virtual bool MouseDown(qint64 x, qint64 y, qint64 modifiers) { return false; }
@@ -67,6 +82,9 @@ class OverlayWindow : public QWidget {
  private:
   void compose();
   void applyInputFlags();
+  // Shapes the window to the composed picture where no compositor runs, and
+  // takes the shape away where one does.
+  void applyShape();
 
   const QImage* pict = nullptr;
   const QImage* maskPict = nullptr;
@@ -76,4 +94,6 @@ class OverlayWindow : public QWidget {
   bool ignoreClicks = false;
   bool shadow = true;
   bool autoCapture = false;
+  bool shaped = false;
+  QPointer<QWidget> windowInFront;
 };

@@ -51,8 +51,8 @@ shot() { DISPLAY=$DISPLAY.$2 import -window root "$E2E_OUT/framepicker-$1.png"; 
 # One pixel's colour of a screenshot, as rrggbb.
 pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 # The frame's band, red &hCC3333 at the overlay's opacity 0.85, on a bare X
-# server (no compositor): the window's own premultiplied colours, on black
-# where it is clear.
+# server (no compositor): the window's own premultiplied colours; where it is
+# clear, the overlay, shaped to the frame, shows the black root window.
 is_band() { case $(pixel "$1" "$2" "$3") in ad2b2b|ae2b2b|ad2c2c|ae2c2c) return 0 ;; *) return 1 ;; esac; }
 is_clear() { [ "$(pixel "$1" "$2" "$3")" = 000000 ]; }
 

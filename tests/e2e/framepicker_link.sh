@@ -10,7 +10,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_private_paths "$@"
 fp=$1
 # The overlay goes on the second screen, the control window opens on the
-# main one: no compositor here, so the overlay would hide what lies below it.
+# main one (framepicker_desktop.sh has both on one screen).
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 export KORVEL_PEER_SCREEN=1
 e2e_start "$2"
