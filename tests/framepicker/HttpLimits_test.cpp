@@ -87,7 +87,6 @@ class FileLimit {
     limited.rlim_cur = files;
     return setrlimit(RLIMIT_NOFILE, &limited) == 0;
   }
-  void restore() { setrlimit(RLIMIT_NOFILE, &saved); }
 
  private:
   rlimit saved{};
