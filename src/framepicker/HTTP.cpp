@@ -4,12 +4,13 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
-#include <QTcpServer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
 #include "App.h"
+#include "HttpListener.h"
 #include "HttpVariables.h"
 #include "KorvelIPC.h"
 #include "core/HalvCore.h"
@@ -21,7 +22,7 @@ std::unique_ptr<QHttpServer>& server() {
   static std::unique_ptr<QHttpServer> instance;
   return instance;
 }
-QTcpServer* tcpServer = nullptr;
+HttpListener* tcpServer = nullptr;
 
 // The left edge of the output screen; while no screen has that index (the
 // overlay's poll is about to end the program) the main screen's, or 0.
@@ -39,25 +40,43 @@ qint64 fromScreenLeft(const QString& value, qint64 screenLeft) {
   return HttpNumbers::Magnitude(left - given);
 }
 
+// A reply declares no content type: Qt's responses name one by guessing
+// from the body, so the header goes again.
+QHttpServerResponse untyped(QHttpServerResponse response) {
+  response.clearHeader(QByteArrayLiteral("Content-Type"));
+  return response;
+}
+
 QHttpServerResponse forbidden() {
   HalvCore::Log(3, QStringLiteral("HTTP.TaviHTTP: a request for another host refused"));
-  return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
+  return untyped(QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden));
+}
+
+// A port is digits only; an empty one (a bare colon) is allowed, as in URLs.
+bool isPort(QStringView text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 }  // namespace
 
 bool HostIsLoopback(const QByteArray& host) {
   if (host.isEmpty()) return true;
-  QString name = QString::fromLatin1(host).trimmed().toLower();
-  // Strip a port: after the closing bracket of an IPv6 address, or after the last colon of a name.
-  if (name.startsWith(QLatin1Char('['))) {
-    const qsizetype close = name.indexOf(QLatin1Char(']'));
+  const QString text = QString::fromLatin1(host).trimmed().toLower();
+  // The name ends at the closing bracket of an IPv6 address, or at the
+  // colon of any other name (which has no colon of its own); an optional
+  // port follows.
+  QString name;
+  QStringView port;
+  if (text.startsWith(QLatin1Char('['))) {
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
     if (close < 0) return false;
-    const QString rest = name.mid(close + 1);
-    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))) return false;
-    name = name.mid(1, close - 1);
-  } else if (const qsizetype colon = name.lastIndexOf(QLatin1Char(':')); colon >= 0) {
-    name.truncate(colon);
+    name = text.mid(1, close - 1);
+    port = QStringView(text).sliced(close + 1);
+  } else {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    name = colon < 0 ? text : text.first(colon);
+    if (colon >= 0) port = QStringView(text).sliced(colon);
   }
+  if (!port.isEmpty() && (port.front() != QLatin1Char(':') || !isPort(port.sliced(1)))) return false;
   if (name == QLatin1String("localhost") || name == QLatin1String("localhost.")) return true;
   QHostAddress address;
   // Only dotted quads and bracketed IPv6 count as addresses: "127.1" and
@@ -114,17 +133,21 @@ QHttpServerResponse Respond(const QHttpServerRequest& request) {
   try {
     TaviHTTP::HandleRequest(context);
   } catch (const std::exception&) {
-    return QHttpServerResponse(QHttpServerResponse::StatusCode::InternalServerError);
+    return untyped(QHttpServerResponse(QHttpServerResponse::StatusCode::InternalServerError));
   }
-  return QHttpServerResponse(context.page.toUtf8(), static_cast<QHttpServerResponse::StatusCode>(context.status));
+  return untyped(
+      QHttpServerResponse(context.page.toUtf8(), static_cast<QHttpServerResponse::StatusCode>(context.status)));
 }
 
-void Init(quint16 port) {
+void Init(quint16 port, std::chrono::milliseconds idleTimeout) {
   Stop();
   server() = std::make_unique<QHttpServer>();
   server()->route(QStringLiteral("/tavi"), [](const QHttpServerRequest& request) { return Respond(request); });
-  auto* tcp = new QTcpServer(server().get());
-  tcp->setMaxPendingConnections(kMaxConnections);
+  // Qt's own page for a path without a handler names a content type.
+  server()->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
+    responder.write(QByteArray(), QHttpServerResponder::HeaderList{}, QHttpServerResponder::StatusCode::NotFound);
+  });
+  auto* tcp = new HttpListener({kMaxConnections, idleTimeout, kMaxRequestBytes}, server().get());
   // The loopback address only: the endpoint is for this machine's own clients.
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     HalvCore::Log(3, QStringLiteral("HTTP.Init(): cannot listen on 127.0.0.1:") + QString::number(port) +

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <optional>
 
 class QHttpServer;
@@ -12,22 +13,31 @@ class QHttpServerResponse;
 // to "/tavi"; they are stored, listed in a short page and sent to Korvel
 // Control as a selection. It listens on the loopback address only and
 // answers only requests addressed to a loopback name, so no web page can
-// reach it through a name that resolves to this machine.
+// reach it through a name that resolves to this machine. No local client can
+// make it hold much: it serves a few connections at a time, closes idle ones
+// and refuses large requests unread (see HttpListener).
 namespace HTTP {
 
+// Connections served at a time; further ones wait unaccepted.
 inline constexpr int kMaxConnections = 10;
+// A connection that has not completed a request this long after its start
+// or its last request is closed.
+inline constexpr std::chrono::milliseconds kIdleTimeout{5000};
+// A request's line, headers and body together; a larger one gets 413.
+inline constexpr qint64 kMaxRequestBytes = 64 * 1024;
 
-// Starts the endpoint on the port (0: any free port, for tests). A port that
-// cannot be opened is logged; the program runs on without the endpoint.
-void Init(quint16 port);
+// Starts the endpoint on the port (0: any free port, for tests; tests also
+// shorten the idle time). A port that cannot be opened is logged; the
+// program runs on without the endpoint.
+void Init(quint16 port, std::chrono::milliseconds idleTimeout = kIdleTimeout);
 // The port listened on; 0 when the endpoint is not up.
 quint16 serverPort();
 // Stops the endpoint (tests).
 void Stop();
 
 // The Host header names this machine's loopback ("localhost", 127.x.x.x or
-// [::1], with or without a port). A request without a Host header names no
-// other site and passes.
+// [::1], with or without a port of digits). A request without a Host header
+// names no other site and passes.
 bool HostIsLoopback(const QByteArray& host);
 
 // The crop edges a request gives: each present only when its variable is

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <limits>
 
+#include "HttpClient.h"
 #include "KorvelPeer.h"
 #include "core/IpcFrame.h"
 #include "core/MemoryBlockOperations.h"
@@ -13,42 +14,8 @@
 #include "support/LogCapture.h"
 
 namespace {
-struct Reply {
-  int status = 0;
-  QByteArray head;
-  QByteArray body;
-};
-
-// One request over a raw socket, so that every header, the Host among them,
-// is the test's own. The server runs on this thread: the test waits by
-// running the event loop.
-Reply request(const QByteArray& method, const QByteArray& target, const QByteArray& host = "127.0.0.1:5201",
-              const QByteArray& body = QByteArray(), const QByteArray& hostHeader = "Host") {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, HTTP::serverPort());
-  if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) return {};
-  QByteArray text = method + ' ' + target + " HTTP/1.1\r\n";
-  if (!host.isNull()) text += hostHeader + ": " + host + "\r\n";
-  text += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  socket.write(text);
-  QByteArray received;
-  Reply reply;
-  // A reply cut short shows in what the test reads from it.
-  static_cast<void>(QTest::qWaitFor(
-      [&] {
-        received += socket.readAll();
-        const qsizetype end = received.indexOf("\r\n\r\n");
-        if (end < 0) return false;
-        reply.head = received.first(end);
-        const qsizetype at = reply.head.toLower().indexOf("content-length:");
-        const qsizetype length = at < 0 ? 0 : reply.head.mid(at + 15).split('\r').first().trimmed().toLongLong();
-        reply.body = received.mid(end + 4);
-        return reply.body.size() >= length;
-      },
-      5000));
-  reply.status = reply.head.mid(9, 3).toInt();
-  return reply;
-}
+using HttpClient::Reply;
+using HttpClient::request;
 
 QByteArray page(qint64 top, qint64 bottom, qint64 left, qint64 right) {
   return "<html><head><title>Tavi Control</title></head><body><ul><li>Top: " + QByteArray::number(top) +
@@ -180,7 +147,11 @@ TEST_F(HTTPTest, MalformedQueriesDecodeAndNeverStopTheProgram) {
 
 TEST_F(HTTPTest, AHostOtherThanALoopbackNameIsForbidden) {
   for (const char* host : {"evil.example", "evil.example:5201", "127.0.0.1.evil.example", "10.0.0.1", "127.1",
-                           "localhost.evil.example", "[::2]:5201"}) {
+                           "localhost.evil.example", "[::2]:5201",
+                           // A port is digits only, and a name has one.
+                           "localhost:evil.example", "127.0.0.1:80x", "[::1]:80x", "localhost:5201:5201",
+                           "localhost:+80", "localhost:-1", "localhost: 80", "localhost:0x50", "[::1]x", "[::1]:[::1]",
+                           "::1", "localhost:80@evil.example"}) {
     const Reply reply = request("GET", "/tavi?top=77", host);
     EXPECT_EQ(reply.status, 403) << host;
     EXPECT_NE(app->cropTop, 77) << host;
@@ -189,9 +160,26 @@ TEST_F(HTTPTest, AHostOtherThanALoopbackNameIsForbidden) {
   EXPECT_EQ(request("GET", "/tavi?top=77", "evil.example", QByteArray(), "HOST").status, 403);
   EXPECT_EQ(request("GET", "/tavi?top=77", "evil.example", QByteArray(), "host").status, 403);
   EXPECT_TRUE(selection(300).isEmpty());
-  for (const char* host : {"127.0.0.1", "127.0.0.1:5201", "localhost:5201", "LOCALHOST", "[::1]:5201", "127.3.2.1"}) {
+  for (const char* host : {"127.0.0.1", "127.0.0.1:5201", "localhost:5201", "LOCALHOST", "[::1]:5201", "127.3.2.1",
+                           // An empty port, as a URL may have it.
+                           "localhost:", "127.0.0.1:", "[::1]:", "[::1]", "localhost:0"}) {
     EXPECT_EQ(request("GET", "/tavi?top=77", host).status, 200) << host;
     selection();
+  }
+}
+
+TEST_F(HTTPTest, RepliesDeclareNoContentType) {
+  struct Case {
+    const char* target;
+    const char* host;
+    int status;
+  };
+  const Case cases[] = {{"/tavi?top=1", "localhost", 200}, {"/tavi", "evil.example", 403}, {"/other", "localhost", 404}};
+  for (const Case& c : cases) {
+    const Reply reply = request("GET", c.target, c.host);
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_FALSE(reply.head.toLower().contains("content-type")) << reply.head.toStdString();
+    EXPECT_TRUE(reply.head.toLower().contains("content-length:")) << reply.head.toStdString();
   }
 }
 
