@@ -263,6 +263,24 @@ TEST_F(ControlSliderTest, ADragIsSentOnceWhenTheMouseEntryEnds) {
   EXPECT_EQ(widget->mySlider->value(), moved);
 }
 
+TEST_F(ControlSliderTest, APressHeldInTheTrackIsSentWhenLetGoWhereverTheRepeatsTookIt) {
+  Make(0, 1000, 0, 0);
+  const QPoint rightOfHandle(widget->mySlider->width() - 4, widget->mySlider->height() / 2);
+  {
+    MouseHeld held;
+    QTest::mousePress(widget->mySlider, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+    for (int repeat = 0; repeat < 3; ++repeat) ASSERT_TRUE(widgettest::FireSliderRepeat(widget->mySlider));
+    fx.clock.advance(400);
+    EXPECT_TRUE(fx.TakeQueue().isEmpty());
+    QTest::mouseRelease(widget->mySlider, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+  }
+  fx.clock.advance(200);
+  EXPECT_EQ(widget->mySlider->value(), 80);
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kControl, 80)});
+  EXPECT_EQ(Field(), QStringLiteral("80"));
+  EXPECT_FALSE(widget->userInput);
+}
+
 TEST_F(ControlSliderTest, ADragWhileTheFieldHasTheFocusSendsOnlyTheSlidersValue) {
   Make(0, 255, 0, 0);
   Type(QStringLiteral("40"));

@@ -481,6 +481,37 @@ TEST_P(AudioLevelTest, ADragWhileTheFieldHasTheFocusSendsOnlyTheFadersValue) {
   EXPECT_FALSE(widget->userInput);
 }
 
+TEST_P(AudioLevelTest, APressHeldInTheTrackSendsEveryLevelTheFaderShows) {
+  // Qt repeats the page step while the press is held; the device answers
+  // each level before the next repeat, or only after the release.
+  for (const bool echoAtOnce : {true, false}) {
+    Make(0, 1000, 0, 0);
+    const QPoint aboveThumb(widget->Slider->width() / 2, 4);
+    QTest::mousePress(widget->Slider, Qt::LeftButton, Qt::NoModifier, aboveThumb);
+    QList<QByteArray> sent = fx.TakeQueue();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      if (echoAtOnce) fx.EchoValue(kLevel, widget->Slider->value());
+      ASSERT_TRUE(widgettest::FireSliderRepeat(widget->Slider));
+      sent << fx.TakeQueue();
+    }
+    QTest::mouseRelease(widget->Slider, Qt::LeftButton, Qt::NoModifier, aboveThumb);
+    sent << fx.TakeQueue();
+    EXPECT_EQ(sent, (QList<QByteArray>{SetValueBlock(kLevel, 20), SetValueBlock(kLevel, 40),
+                                       SetValueBlock(kLevel, 60), SetValueBlock(kLevel, 80)}))
+        << echoAtOnce;
+    EXPECT_EQ(widget->Slider->value(), 80);
+    EXPECT_EQ(Field(), QStringLiteral("80"));
+    fx.EchoValue(kLevel, 80);
+    EXPECT_EQ(widget->Slider->value(), 80);
+    EXPECT_EQ(Field(), QStringLiteral("80"));
+    EXPECT_FALSE(widget->userInput);
+    // The press is over: nothing the program does to the fader is sent.
+    widget->DefaultButton->click();
+    EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kLevel, 0)});
+    delete widget;
+  }
+}
+
 TEST_P(AudioLevelTest, ChangesTheProgramMakesToTheFaderSendNothing) {
   Make(0, 100, 0, 10, 30);
   // A press on the thumb that moves nothing reports no change ...
