@@ -189,6 +189,7 @@ ControlAudLevelBase::ControlAudLevelBase(const Layout& layout) {
   });
   ValueField->KeyDown = [this](const QString& key) { return ValueField_KeyDown(key); };
   ValueField->LostFocus = [this] { ValueField_LostFocus(); };
+  ValueField->FocusWithdrawn = [this] { ControlAccess::DropUnfinishedEntry(*this); };
   ValueField->MouseDown = [this](int x, int y) { return ValueField_MouseDown(x, y); };
   connect(OutputTie, &ToggleButton::Action, this, [this] { OutputTie_Action(); });
   connect(MyUpDownAdj, &MyUpDown::ValueChange, this, [this](int direction) { MyUpDownAdj_ValueChange(direction); });
