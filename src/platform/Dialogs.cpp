@@ -131,15 +131,15 @@ QString ScriptedDialogs::messageBox(const QString& title, const QString& text,
 
 QString ScriptedDialogs::openFile(const QString& title, const QStringList& nameFilters) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("open"), title, QString(), nameFilters, answer, {}});
+  keep({QStringLiteral("open"), title, QString(), nameFilters, answer, {}, {}});
   return answer;
 }
 
 QString ScriptedDialogs::saveFile(const QString& title, const QString& suggestedName,
                                   const QStringList& nameFilters, const QString& prompt) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer, prompt});
+  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer, prompt, {}});
   return answer;
 }
 
-void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}, {}}); }
+void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}, {}, {}}); }
