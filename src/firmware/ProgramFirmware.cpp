@@ -294,19 +294,18 @@ void InitUpgrade(const std::shared_ptr<Korvel>& kv, const QString&) {
                          QStringLiteral(")");
   if (!eligible(kv)) {
     const QString answer = Dialogs::instance().messageBox(
-        QStringLiteral("Unable to Update Firmware"),
-        QStringLiteral("Sorry, ") + device + QStringLiteral(" cannot be updated on macOS."),
-        {QStringLiteral("OK"), kMoreInformation}, 0, Dialogs::Icon::Caution);
+        QString(), QStringLiteral("Unable to Update Firmware"), {QStringLiteral("OK"), kMoreInformation}, 0,
+        Dialogs::Icon::Caution, QStringLiteral("Sorry, ") + device + QStringLiteral(" cannot be updated on macOS."));
     if (answer == kMoreInformation) openSupportPage();
     return;
   }
   if (!kv->hasVantor) {
     const QString answer = Dialogs::instance().messageBox(
-        QStringLiteral("Caution"),
+        QString(), QStringLiteral("Caution"),
+        {QStringLiteral("Continue"), QStringLiteral("Cancel"), kMoreInformation}, 1, Dialogs::Icon::Caution,
         QStringLiteral("If your computer has USB 3.0 (or higher), updating ") + device +
             QStringLiteral(" may fail, leaving it inoperable.\n\nA USB Enhancement Upgrade is available to address "
-                           "this issue. Please contact Ostrand support for details."),
-        {QStringLiteral("Continue"), QStringLiteral("Cancel"), kMoreInformation}, 1, Dialogs::Icon::Caution);
+                           "this issue. Please contact Ostrand support for details."));
     if (answer == kMoreInformation) openSupportPage();
     if (answer != QLatin1String("Continue")) return;
   }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -45,12 +46,19 @@ void Dialogs::message(const QString& text, const QString& title, Icon icon) {
 }
 
 QString QtDialogs::messageBox(const QString& title, const QString& text,
-                              const QStringList& buttons, int defaultButton, Icon icon) {
+                              const QStringList& buttons, int defaultButton, Icon icon,
+                              const QString& explanation) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(title);
   // Texts can hold device names; never let them be read as markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
+  if (!explanation.isEmpty()) {
+    box.setInformativeText(explanation);
+    // Qt gives the explanation a label of its own, which reads markup unless told.
+    if (auto* below = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+      below->setTextFormat(Qt::PlainText);
+  }
   switch (icon) {
     case Icon::None: break;
     case Icon::Note: box.setIcon(QMessageBox::Information); break;
@@ -102,6 +110,7 @@ void ScriptedDialogs::keep(Record record) {
                      {QStringLiteral("buttons"), QJsonArray::fromStringList(record.buttons)},
                      {QStringLiteral("answer"), record.answer}};
     if (record.kind == QLatin1String("save")) line.insert(QStringLiteral("prompt"), record.prompt);
+    if (!record.explanation.isEmpty()) line.insert(QStringLiteral("explanation"), record.explanation);
     QFile file(recordFile);
     if (file.open(QIODevice::Append | QIODevice::WriteOnly)) {
       file.write(QJsonDocument(line).toJson(QJsonDocument::Compact));
@@ -112,24 +121,25 @@ void ScriptedDialogs::keep(Record record) {
 }
 
 QString ScriptedDialogs::messageBox(const QString& title, const QString& text,
-                                    const QStringList& buttons, int defaultButton, Icon) {
+                                    const QStringList& buttons, int defaultButton, Icon,
+                                    const QString& explanation) {
   const QStringList labels = buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
   QString answer = takeAnswer(labels.value(defaultButton, labels.first()));
-  keep({QStringLiteral("message"), title, text, labels, answer, {}});
+  keep({QStringLiteral("message"), title, text, labels, answer, {}, explanation});
   return answer;
 }
 
 QString ScriptedDialogs::openFile(const QString& title, const QStringList& nameFilters) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("open"), title, QString(), nameFilters, answer, {}});
+  keep({QStringLiteral("open"), title, QString(), nameFilters, answer, {}, {}});
   return answer;
 }
 
 QString ScriptedDialogs::saveFile(const QString& title, const QString& suggestedName,
                                   const QStringList& nameFilters, const QString& prompt) {
   QString answer = takeAnswer(QString());
-  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer, prompt});
+  keep({QStringLiteral("save"), title, suggestedName, nameFilters, answer, prompt, {}});
   return answer;
 }
 
-void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}, {}}); }
+void ScriptedDialogs::beep() { keep({QStringLiteral("beep"), {}, {}, {}, {}, {}, {}}); }

@@ -18,9 +18,11 @@ class Dialogs {
 
   // Shows a message with the given buttons and returns the text of the button
   // chosen. defaultButton indexes buttons; an empty buttons list means "OK".
+  // An alert with a headline gives the headline as text and the explanation
+  // that stands below it in the box.
   virtual QString messageBox(const QString& title, const QString& text,
                              const QStringList& buttons, int defaultButton,
-                             Icon icon) = 0;
+                             Icon icon, const QString& explanation = QString()) = 0;
   // A file to open, or the empty text when cancelled. nameFilters are Qt
   // filter texts ("Korvel Settings File (*.kcf *.mcf)").
   virtual QString openFile(const QString& title, const QStringList& nameFilters) = 0;
@@ -44,7 +46,7 @@ class Dialogs {
 class QtDialogs : public Dialogs {
  public:
   QString messageBox(const QString& title, const QString& text, const QStringList& buttons,
-                     int defaultButton, Icon icon) override;
+                     int defaultButton, Icon icon, const QString& explanation = QString()) override;
   QString openFile(const QString& title, const QStringList& nameFilters) override;
   QString saveFile(const QString& title, const QString& suggestedName,
                    const QStringList& nameFilters, const QString& prompt = QString()) override;
@@ -62,6 +64,7 @@ class ScriptedDialogs : public Dialogs {
     QStringList buttons;
     QString answer;
     QString prompt;  // save dialogs only
+    QString explanation;  // message boxes with a headline only
   };
 
   void addAnswer(const QString& answer) { answers.push_back(answer); }
@@ -69,7 +72,7 @@ class ScriptedDialogs : public Dialogs {
   void setRecordFile(const QString& path) { recordFile = path; }
 
   QString messageBox(const QString& title, const QString& text, const QStringList& buttons,
-                     int defaultButton, Icon icon) override;
+                     int defaultButton, Icon icon, const QString& explanation = QString()) override;
   QString openFile(const QString& title, const QStringList& nameFilters) override;
   QString saveFile(const QString& title, const QString& suggestedName,
                    const QStringList& nameFilters, const QString& prompt = QString()) override;

@@ -22,10 +22,10 @@ constexpr QRgb kOutlineInk = 0x000000;
 constexpr QRgb kTextInk = 0xFEFFFE;
 constexpr int kNoInputWidth = 320;
 constexpr int kNoInputHeight = 180;
-constexpr int kNoInputPoints = 14;
+constexpr int kNoInputUnits = 14;
 constexpr int kNoInputCentreX = 160;
 constexpr int kNoInputBaseline = 100;
-constexpr int kTextPoints = 11;
+constexpr int kTextUnits = 11;
 // The selection's two lines start this far inside its left edge, and need
 // twice that room beside the size text to stay there.
 constexpr int kTextInset = 5;
@@ -67,6 +67,16 @@ class SelectionCanvas : public QWidget {
 
 QFont boldFont(int points) {
   QFont font = ControlAccess::SystemFont(points);
+  font.setBold(true);
+  return font;
+}
+
+// The picture has a fixed size in pixels: its texts are set in pixels too,
+// one layout unit one pixel, so they fit the places drawn for them whatever
+// the screen's dpi.
+QFont pictureFont(int units) {
+  QFont font;
+  font.setPixelSize(units);
   font.setBold(true);
   return font;
 }
@@ -152,7 +162,7 @@ void ControlScreenSelectionInd::DrawNoInput() {
   QPainter g(&sdBuffer);
   g.setPen(QColor(kOutlineInk));
   outline(g, 0, 0, sdBuffer.width(), sdBuffer.height());
-  g.setFont(boldFont(kNoInputPoints));
+  g.setFont(pictureFont(kNoInputUnits));
   const QString text = QStringLiteral("No Input");
   g.drawText(kNoInputCentreX - g.fontMetrics().horizontalAdvance(text) / 2, kNoInputBaseline, text);
 }
@@ -187,7 +197,7 @@ void ControlScreenSelectionInd::DrawSelection(qint64 screenWidth, qint64 screenH
   sdBuffer.fill(QColor(kScreenFill));
   g.setPen(QColor(kOutlineInk));
   outline(g, 0, 0, W, H);
-  g.setFont(boldFont(kTextPoints));
+  g.setFont(pictureFont(kTextUnits));
   const QFontMetrics metrics = g.fontMetrics();
   if (scalable) {
     fill(g, selLeft, selTop, selWidth, selHeight, selActive ? colorSelectionSelected : colorSelection);

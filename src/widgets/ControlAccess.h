@@ -41,6 +41,15 @@ inline bool OwnerAlive(const KVControlContainer& widget) {
   return device && device->korvelStatus == Korvel::kStatusAlive;
 }
 
+// The program took the focus from the widget's field (its control was
+// disabled or hidden, or its page went out of view) before the user
+// committed: the unfinished entry is dropped, and the field shows the
+// device's value and follows its reports again.
+inline void DropUnfinishedEntry(KVControlContainer& widget) {
+  widget.userInput = false;
+  widget.UpdateDisplay();
+}
+
 // The system font at a size in points.
 inline QFont SystemFont(qreal points) {
   QFont font;

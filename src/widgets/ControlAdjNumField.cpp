@@ -46,6 +46,7 @@ ControlAdjNumField::ControlAdjNumField(const Layout& layout) : repeatRateAtOpen(
 
   ValueField->KeyDown = [this](const QString& key) { return ValueField_KeyDown(key); };
   ValueField->LostFocus = [this] { ValueField_LostFocus(); };
+  ValueField->FocusWithdrawn = [this] { ControlAccess::DropUnfinishedEntry(*this); };
   ValueField->MouseDown = [this](int x, int y) { return ValueField_MouseDown(x, y); };
   connect(MyUpDown1, &MyUpDown::ValueChange, this, [this](int direction) { MyUpDown1_ValueChange(direction); });
 }

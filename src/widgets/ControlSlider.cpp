@@ -92,6 +92,7 @@ ControlSlider::ControlSlider() {
   connect(DefaultButton, &QPushButton::clicked, this, [this] { DefaultButton_Action(); });
   ValueField->KeyDown = [this](const QString& key) { return ValueField_KeyDown(key); };
   ValueField->LostFocus = [this] { ValueField_LostFocus(); };
+  ValueField->FocusWithdrawn = [this] { ControlAccess::DropUnfinishedEntry(*this); };
   ValueField->MouseDown = [this](int x, int y) { return ValueField_MouseDown(x, y); };
   mySlider->MouseDown = [this](int x, int y) { return mySlider_MouseDown(x, y); };
   mySlider->ValueChanged = [this](int initial, int source) { mySlider_ValueChanged(initial, source); };

@@ -71,6 +71,7 @@ ControlEditText::ControlEditText()
                         kTypingLimit) {
   mField->KeyDown = [this](const QString& key) { return ControlStringField_KeyDown(key); };
   mField->LostFocus = [this] { ControlStringField_LostFocus(); };
+  mField->FocusWithdrawn = [this] { ControlAccess::DropUnfinishedEntry(*this); };
   mField->MouseDown = [this](int x, int y) { return ControlStringField_MouseDown(x, y); };
   mField->GotFocus = [this] { ControlStringField_GotFocus(); };
   mField->setValidator(new SingleByteTextValidator(mField));

@@ -69,6 +69,7 @@ void KVTextField::DetachHandlers() {
   MouseDown = nullptr;
   GotFocus = nullptr;
   LostFocus = nullptr;
+  FocusWithdrawn = nullptr;
 }
 
 void KVTextField::keyPressEvent(QKeyEvent* event) {
@@ -98,7 +99,10 @@ void KVTextField::focusOutEvent(QFocusEvent* event) {
   if (quietFocusOut || IsWindowFocusChange(event->reason())) return;
   // Qt moves the focus away from a field that is being disabled or hidden
   // (a device report disabling its control, a page going out of view): the
-  // program took the focus, the user did not leave, so the edit stays.
-  if (!isEnabled() || !isVisible()) return;
+  // program took the focus, the user did not leave, so nothing is committed.
+  if (!isEnabled() || !isVisible()) {
+    if (FocusWithdrawn) FocusWithdrawn();
+    return;
+  }
   if (LostFocus) LostFocus();
 }

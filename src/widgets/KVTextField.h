@@ -10,7 +10,8 @@
 // - The window losing or regaining activation (or a context menu opening)
 //   moves Qt's focus out and back in; that is not the user leaving or
 //   entering the field, so neither event is raised for it. Nor is LostFocus
-//   raised when Qt takes the focus from a field being disabled or hidden.
+//   raised when Qt takes the focus from a field being disabled or hidden:
+//   FocusWithdrawn is raised instead, and nothing is committed.
 // - The typing limit applies to typing only: a text set by the program is
 //   shown whole however long it is (Qt's maxLength would cut it), and the
 //   user may shorten such a text but not lengthen it beyond the limit.
@@ -25,6 +26,9 @@ class KVTextField : public QLineEdit {
   std::function<bool(int x, int y)> MouseDown;
   std::function<void()> GotFocus;
   std::function<void()> LostFocus;
+  // The program took the focus: the field was disabled or hidden (a device
+  // report disabling or hiding its control, a page going out of view).
+  std::function<void()> FocusWithdrawn;
 
   // Characters the user may type; 0 for no limit.
   void SetTypingLimit(int characters) { typingLimit = characters; }

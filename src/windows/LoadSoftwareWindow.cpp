@@ -42,12 +42,13 @@ void styleFont(QWidget* w, int pointSize, bool bold = false, bool italic = false
   w->setFont(f);
 }
 
-QLineEdit* deviceField(const QString& name, QWidget* parent, const QRect& at) {
-  auto* f = new QLineEdit(parent);
+// The limit is on typing only: the device's texts are shown whole.
+KVTextField* deviceField(const QString& name, QWidget* parent, const QRect& at) {
+  auto* f = new KVTextField(parent);
   f->setObjectName(name);
   f->setGeometry(at);
   f->setReadOnly(true);
-  f->setMaxLength(kDeviceFieldLimit);
+  f->SetTypingLimit(kDeviceFieldLimit);
   return f;
 }
 
@@ -100,7 +101,9 @@ LoadSoftwareWindow::LoadSoftwareWindow()
   MSFIcon->setObjectName(QStringLiteral("MSFIcon"));
   MSFIcon->setGeometry(10, 156, 32, 32);
   MSFIcon->setPixmap(AppImages::Get(QStringLiteral("ModuleSoftwareFile_32")));
-  MSFIcon->setEnabled(false);
+  // The icon takes no input, yet is drawn as it is: a disabled label would
+  // draw it greyed.
+  MSFIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
   MSFIcon->setFocusPolicy(Qt::NoFocus);
 
   SoftwareFileField = new QLineEdit(this);
@@ -167,10 +170,10 @@ void LoadSoftwareWindow::Event_Open() {
 }
 
 void LoadSoftwareWindow::ShowDevice(const QString& model, const QString& serial, const QString& hw, const QString& sw) {
-  ModelField->setText(model);
-  SerialNumberField->setText(serial);
-  HWVersionField->setText(hw);
-  SWVersionField->setText(sw);
+  ModelField->SetShownText(model);
+  SerialNumberField->SetShownText(serial);
+  HWVersionField->SetShownText(hw);
+  SWVersionField->SetShownText(sw);
 }
 
 void LoadSoftwareWindow::AppendLog(const QString& line) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "SecondaryWindow.h"
+#include "widgets/KVTextField.h"
 
 class QFrame;
 class QLabel;
@@ -50,13 +51,13 @@ class LoadSoftwareWindow : public SecondaryWindow {
   QLineEdit* SoftwareFileField = nullptr;
   QPushButton* ChooseFileButton = nullptr;
   QLabel* CurrentSoftwareStatic = nullptr;
-  QLineEdit* SWVersionField = nullptr;
+  KVTextField* SWVersionField = nullptr;
   QLabel* SWVersionLabel = nullptr;
-  QLineEdit* ModelField = nullptr;
+  KVTextField* ModelField = nullptr;
   QLabel* NameLabelText = nullptr;
-  QLineEdit* SerialNumberField = nullptr;
+  KVTextField* SerialNumberField = nullptr;
   QLabel* SerialNumberLabel = nullptr;
-  QLineEdit* HWVersionField = nullptr;
+  KVTextField* HWVersionField = nullptr;
   QLabel* HWVersionLabel = nullptr;
   QFrame* Separator2 = nullptr;
   QLabel* NewSoftwareStatic = nullptr;

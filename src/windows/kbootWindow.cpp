@@ -26,8 +26,10 @@ namespace {
 const QString kTitle = QStringLiteral("KBOOT Programmer");
 const QString kDownloadFileName = QStringLiteral("temp-file.s19");
 constexpr int kPageHeight = 572;
-constexpr int kStatusPointSize = 40;
-constexpr int kDonePointSize = 20;
+// The window's layout is in pixels, one unit one pixel: its fonts are too,
+// so the status text and the caption fit the heights drawn for them.
+constexpr int kStatusFontUnits = 40;
+constexpr int kDoneFontUnits = 20;
 // Any first visible line past the end shows the end.
 constexpr int kConsoleScrollLine = 10000;
 
@@ -125,7 +127,7 @@ kbootWindow::kbootWindow(QWidget* parent)
   StatusLabel->setTextFormat(Qt::PlainText);
   QFont statusFont = StatusLabel->font();
   statusFont.setBold(true);
-  statusFont.setPointSize(kStatusPointSize);
+  statusFont.setPixelSize(kStatusFontUnits);
   StatusLabel->setFont(statusFont);
   place(StatusLabel, {20, 577, 760, 64}, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
@@ -138,7 +140,7 @@ kbootWindow::kbootWindow(QWidget* parent)
   DoneButton = button(QStringLiteral("DoneButton"), QStringLiteral("Done"), this);
   QFont doneFont = DoneButton->font();
   doneFont.setBold(true);
-  doneFont.setPointSize(kDonePointSize);
+  doneFont.setPixelSize(kDoneFontUnits);
   DoneButton->setFont(doneFont);
   DoneButton->setDefault(true);
   DoneButton->setFocusPolicy(Qt::ClickFocus);

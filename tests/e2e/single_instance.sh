@@ -9,7 +9,9 @@ e2e_wait_window "Korvel Control" 30 >/dev/null
 record=$E2E_OUT/second-dialogs.jsonl
 rm -f "$record"
 set +e
-KORVEL_DIALOG_RECORD=$record timeout 30 "$app" >"$E2E_OUT/second.log" 2>&1
+# A second start that hangs is ended by SIGKILL, as every run is (see
+# e2e_stop): SIGTERM would open its report window.
+KORVEL_DIALOG_RECORD=$record timeout -s KILL 30 "$app" >"$E2E_OUT/second.log" 2>&1
 status=$?
 set -e
 [ "$status" -eq 0 ] || { echo "second instance exited $status"; exit 1; }

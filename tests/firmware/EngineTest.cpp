@@ -305,9 +305,10 @@ TEST_F(Engine, AbortReturnsToIdleAndForgetsTheDevice) {
 // before it, and a step inside it must return at once.
 class ReenteringDialogs : public ScriptedDialogs {
  public:
-  QString messageBox(const QString& t, const QString& text, const QStringList& b, int d, Icon i) override {
+  QString messageBox(const QString& t, const QString& text, const QStringList& b, int d, Icon i,
+                     const QString& e) override {
     if (inside) inside();
-    return ScriptedDialogs::messageBox(t, text, b, d, i);
+    return ScriptedDialogs::messageBox(t, text, b, d, i, e);
   }
   std::function<void()> inside;
 };
@@ -428,8 +429,9 @@ TEST_F(Engine, StartShowsTheDeviceAndCautionsWithoutCoProcessor) {
   EXPECT_EQ(w->HWVersionField->text(), "B");
   EXPECT_TRUE(w->StatusTextStatic->text().isEmpty());
   ASSERT_EQ(kboot.dialogs->records.size(), 2u);
-  EXPECT_EQ(kboot.dialogs->records[0].title, "Caution");
-  EXPECT_EQ(kboot.dialogs->records[0].text,
+  EXPECT_TRUE(kboot.dialogs->records[0].title.isEmpty());
+  EXPECT_EQ(kboot.dialogs->records[0].text, "Caution");
+  EXPECT_EQ(kboot.dialogs->records[0].explanation,
             "If your computer has USB 3.0 (or higher), updating this Korvel (X1, S1) may fail, leaving it "
             "inoperable.\n\nA USB Enhancement Upgrade is available to address this issue. Please contact Ostrand "
             "support for details.");
@@ -445,8 +447,9 @@ TEST_F(Engine, ADeviceThatCannotBeUpdatedIsRefused) {
   EXPECT_FALSE(LoadSoftwareWindow::existing());
   EXPECT_TRUE(log.contains("_ERR: Korvel is not in Kernel!"));
   ASSERT_EQ(kboot.dialogs->records.size(), 1u);
-  EXPECT_EQ(kboot.dialogs->records[0].title, "Unable to Update Firmware");
-  EXPECT_EQ(kboot.dialogs->records[0].text, "Sorry, this Korvel (X1, S1) cannot be updated on macOS.");
+  EXPECT_TRUE(kboot.dialogs->records[0].title.isEmpty());
+  EXPECT_EQ(kboot.dialogs->records[0].text, "Unable to Update Firmware");
+  EXPECT_EQ(kboot.dialogs->records[0].explanation, "Sorry, this Korvel (X1, S1) cannot be updated on macOS.");
 }
 
 }  // namespace

@@ -347,6 +347,19 @@ TEST_F(KbootRegistry, CloseWindowHidesTheFrontWindowAndAtQuitACloseGoesThrough) 
   WindowMenuManager::Init(nullptr);
 }
 
+TEST_F(KbootRegistry, TheStatusAndDoneFontsAreSetInPixelsAsTheLayoutIs) {
+  kbootWindow* w = f.window();
+  const struct {
+    const char* name;
+    QFont font;
+    int pixels;
+  } fonts[] = {{"status", w->StatusLabel->font(), 40}, {"done", w->DoneButton->font(), 20}};
+  for (const auto& c : fonts) {
+    EXPECT_EQ(c.font.pixelSize(), c.pixels) << c.name;
+    EXPECT_TRUE(c.font.bold()) << c.name;
+  }
+}
+
 TEST_F(KbootRegistry, ResizingKeepsAnchoredEdges) {
   kbootWindow* w = f.window();
   w->show();

@@ -5,6 +5,9 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -38,6 +41,50 @@ TEST(ScriptedDialogs, RecordFileHoldsOneJsonLinePerDialog) {
   EXPECT_EQ(save["text"].toString(), "X saved settings.mcf");
   EXPECT_EQ(save["prompt"].toString(), "Save the current settings for X");
   EXPECT_FALSE(first.contains("prompt"));
+}
+
+TEST(ScriptedDialogs, AnAlertsExplanationIsRecordedBesideItsHeadline) {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  dialogs.setRecordFile(dir.filePath("record.jsonl"));
+  dialogs.messageBox(QString(), "Caution", {"Continue", "Cancel"}, 1, Dialogs::Icon::Caution, "It may fail.");
+  dialogs.messageBox("Title", "Text", {}, 0, Dialogs::Icon::Note);
+  ASSERT_EQ(dialogs.records.size(), 2u);
+  EXPECT_EQ(dialogs.records[0].text, "Caution");
+  EXPECT_EQ(dialogs.records[0].explanation, "It may fail.");
+  QFile file(dir.filePath("record.jsonl"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  const QJsonObject alert = QJsonDocument::fromJson(lines[0]).object();
+  EXPECT_EQ(alert["title"].toString(), "");
+  EXPECT_EQ(alert["text"].toString(), "Caution");
+  EXPECT_EQ(alert["explanation"].toString(), "It may fail.");
+  EXPECT_EQ(alert["answer"].toString(), "Cancel");
+  EXPECT_FALSE(QJsonDocument::fromJson(lines[1]).object().contains("explanation"));
+}
+
+TEST(QtDialogs, AnAlertShowsItsHeadlineAboveItsExplanation) {
+  QString title, text, explanation;
+  Qt::TextFormat explanationFormat = Qt::AutoText;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      title = box->windowTitle();
+      text = box->text();
+      explanation = box->informativeText();
+      if (auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel")) explanationFormat = label->textFormat();
+      box->buttons().front()->click();
+    }
+  });
+  QtDialogs dialogs;
+  dialogs.messageBox(QString(), "Caution", {"Continue", "Cancel"}, 1, Dialogs::Icon::Caution,
+                     "Updating this Korvel (<b>X1</b>, S1) may fail.");
+  EXPECT_EQ(title, "");
+  EXPECT_EQ(text, "Caution");
+  EXPECT_EQ(explanation, "Updating this Korvel (<b>X1</b>, S1) may fail.");
+  EXPECT_EQ(explanationFormat, Qt::PlainText);
 }
 
 TEST(QtDialogs, TheSaveDialogShowsItsPromptAsItsLabel) {

@@ -36,15 +36,40 @@ std::pair<int, int> inkColumns(const QImage& picture, int x0, int x1, int y0, in
   return {first, last};
 }
 
-// The width of a text in the pictures' 11-point bold system font.
+// The pictures' bold system font, its size in pixels: the picture has a
+// fixed size, so its texts keep their size in it whatever the screen's dpi.
+QFont pictureFont(int pixels) {
+  QFont font;
+  font.setPixelSize(pixels);
+  font.setBold(true);
+  return font;
+}
+
+// The width of a text in the pictures' 11-pixel font.
 int textWidth(const QString& text) {
   QImage picture(1, 1, QImage::Format_RGB32);
   QPainter g(&picture);
-  QFont font;
-  font.setPointSizeF(11);
-  font.setBold(true);
-  g.setFont(font);
+  g.setFont(pictureFont(11));
   return g.fontMetrics().horizontalAdvance(text);
+}
+
+// The rows [first, last] holding ink of the test's kind in the columns
+// [x0, x1) and rows [y0, y1); -1 when none.
+std::pair<int, int> inkRows(const QImage& picture, int x0, int x1, int y0, int y1, bool (*ink)(QRgb)) {
+  const QImage turned = picture.transformed(QTransform().rotate(90).scale(1, -1));
+  return inkColumns(turned, y0, y1, x0, x1, ink);
+}
+
+// The ink rows of a text as the pictures draw it on its baseline.
+std::pair<int, int> referenceRows(const QString& text, int pixels, int baseline, QRgb ink) {
+  QImage picture(320, 201, QImage::Format_RGB32);
+  picture.fill(kScreen);
+  QPainter g(&picture);
+  g.setFont(pictureFont(pixels));
+  g.setPen(QColor(ink));
+  g.drawText(10, baseline, text);
+  g.end();
+  return inkRows(picture, 0, 320, 0, 201, qRed(ink) > 128 ? bright : dark);
 }
 
 class IndicatorTest : public DeviceFixture {
@@ -249,6 +274,25 @@ TEST_F(IndicatorTest, PaintsOnlyOnceUpdatedAndVisible) {
   }
   EXPECT_EQ(canvas.pixel(0, 0), kBlack);
   EXPECT_EQ(canvas.pixel(150, 100), kSelection);
+}
+
+
+// The picture's texts stand as tall as the layout drew them, one unit one
+// pixel, and clear of the selection's frame lines above them.
+TEST_F(IndicatorTest, TheTextsAreSetInPixelsOfThePicture) {
+  ControlScreenSelectionInd* widget = open(kv);
+  status(1920, 1080, 480, 1439, 270, 809);
+  widget->SpecialUpdateDisplay();
+  const QImage& picture = widget->sdBuffer;
+  // selTop 45: the frame lines are the rows 45 and 46, the baselines 59 and 73.
+  EXPECT_EQ(inkRows(picture, 82, 238, 47, 60, bright), referenceRows("Selection:", 11, 59, 0xFEFFFE));
+  EXPECT_EQ(inkRows(picture, 82, 238, 61, 78, bright), referenceRows(widget->selText, 11, 73, 0xFEFFFE));
+  EXPECT_EQ(inkRows(picture, 240, 319, 150, 179, bright), referenceRows(widget->scrnText, 11, 172, 0xFEFFFE));
+  EXPECT_GT(inkRows(picture, 82, 238, 47, 60, bright).first, 47);
+
+  status(0, 0, 0, 0, 0, 0);
+  widget->SpecialUpdateDisplay();
+  EXPECT_EQ(inkRows(widget->sdBuffer, 1, 319, 1, 179, dark), referenceRows("No Input", 14, 100, 0x000000));
 }
 
 }  // namespace

@@ -135,11 +135,8 @@ TEST_P(AdjNumFieldTest, LeavingWhileTheDeviceIsNotAliveKeepsTheEdit) {
 TEST_P(AdjNumFieldTest, EditingKeepsEchoesOutOfTheFieldUntilTheCommit) {
   Make(0, 100, 0, 3);
   QTest::mouseClick(widget->ValueField, Qt::LeftButton);
-  fx.EchoValue(kControl, 9, false);
+  fx.EchoValue(kControl, 9);
   EXPECT_EQ(Field(), QStringLiteral("3"));
-  EXPECT_FALSE(widget->ControlBox->isEnabled());
-  fx.EchoValue(kControl, 9, true);
-  widget->ValueField->setFocus();
   Key(Qt::Key_Return);
   fx.EchoValue(kControl, 4);
   EXPECT_EQ(Field(), QStringLiteral("4"));

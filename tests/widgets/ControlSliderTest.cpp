@@ -185,19 +185,23 @@ TEST_F(ControlSliderTest, WindowDeactivationIsNoCommit) {
 TEST_F(ControlSliderTest, AnEchoWhileEditingMovesTheSliderButKeepsTheTypedText) {
   Make(0, 255, 0, 5);
   Type(QStringLiteral("40"));
-  fx.EchoValue(kControl, 77, false);
+  fx.EchoValue(kControl, 77);
   EXPECT_EQ(Field(), QStringLiteral("40"));
   EXPECT_EQ(widget->mySlider->value(), 77);
-  EXPECT_FALSE(widget->ControlBox->isEnabled());
-  EXPECT_FALSE(widget->ValueField->isEnabled());
-  fx.EchoValue(kControl, 78, true);
-  EXPECT_TRUE(widget->ValueField->isEnabled());
   Key(Qt::Key_Return);
   fx.TakeQueue();
   fx.EchoValue(kControl, 40);
   EXPECT_EQ(Field(), QStringLiteral("40"));
   fx.EchoValue(kControl, -3);  // outside the range: shown as it is
   EXPECT_EQ(Field(), QStringLiteral("-3"));
+  // A control the device disables disables the widget, which still follows.
+  fx.EchoValue(kControl, 78, false);
+  EXPECT_FALSE(widget->ControlBox->isEnabled());
+  EXPECT_FALSE(widget->ValueField->isEnabled());
+  EXPECT_EQ(widget->mySlider->value(), 78);
+  EXPECT_EQ(Field(), QStringLiteral("78"));
+  fx.EchoValue(kControl, 79, true);
+  EXPECT_TRUE(widget->ValueField->isEnabled());
 }
 
 TEST_F(ControlSliderTest, TheArrowsStepFromTheFieldsTextAndLeaveTheShowingToTheEcho) {
@@ -261,6 +265,24 @@ TEST_F(ControlSliderTest, ADragIsSentOnceWhenTheMouseEntryEnds) {
   // The echo of the sent value shows it again.
   fx.EchoValue(kControl, moved);
   EXPECT_EQ(widget->mySlider->value(), moved);
+}
+
+TEST_F(ControlSliderTest, APressHeldInTheTrackIsSentWhenLetGoWhereverTheRepeatsTookIt) {
+  Make(0, 1000, 0, 0);
+  const QPoint rightOfHandle(widget->mySlider->width() - 4, widget->mySlider->height() / 2);
+  {
+    MouseHeld held;
+    QTest::mousePress(widget->mySlider, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+    for (int repeat = 0; repeat < 3; ++repeat) ASSERT_TRUE(widgettest::FireSliderRepeat(widget->mySlider));
+    fx.clock.advance(400);
+    EXPECT_TRUE(fx.TakeQueue().isEmpty());
+    QTest::mouseRelease(widget->mySlider, Qt::LeftButton, Qt::NoModifier, rightOfHandle);
+  }
+  fx.clock.advance(200);
+  EXPECT_EQ(widget->mySlider->value(), 80);
+  EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kControl, 80)});
+  EXPECT_EQ(Field(), QStringLiteral("80"));
+  EXPECT_FALSE(widget->userInput);
 }
 
 TEST_F(ControlSliderTest, ADragWhileTheFieldHasTheFocusSendsOnlyTheSlidersValue) {

@@ -105,12 +105,10 @@ TEST_F(EditTextTest, TheWindowLosingActivationIsNotLeavingTheField) {
 TEST_F(EditTextTest, GainingTheFocusStartsAnEditThatKeepsDeviceTextsOut) {
   Field()->setFocus(Qt::TabFocusReason);
   EXPECT_TRUE(widget->userInput);
-  fx.EchoText(kControl, QStringLiteral("Remote"), 1);
+  fx.EchoText(kControl, QStringLiteral("Remote"), 0);
   EXPECT_EQ(Field()->text(), QStringLiteral("Studio A"));
-  EXPECT_FALSE(widget->ControlBox()->isEnabled());
   // Committing the untouched field sends its older text back: it differs
   // from the device's new text.
-  fx.EchoText(kControl, QStringLiteral("Remote"), 0);
   QTest::keyClick(Field(), Qt::Key_Return);
   EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetStringBlock(kControl, "Studio A")});
   // The device answers with a text of its own: shown now.

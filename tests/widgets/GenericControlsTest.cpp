@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 #include "WidgetTestSupport.h"
 #include "widgets/KVTextField.h"
@@ -156,6 +157,7 @@ class TextFieldTest : public ::testing::Test {
     other->setGeometry(0, 30, 150, 22);
     field->GotFocus = [this] { events << "got"; };
     field->LostFocus = [this] { events << "lost"; };
+    field->FocusWithdrawn = [this] { events << "withdrawn"; };
     window.show();
     QApplication::setActiveWindow(&window);
     // Activation hands the focus to the first field; start from the other.
@@ -183,6 +185,22 @@ TEST_F(TextFieldTest, ClearingFocusQuietlyRaisesNoLostFocus) {
   EXPECT_FALSE(field->hasFocus());
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   EXPECT_EQ(events, QStringList{"got"});
+}
+
+TEST_F(TextFieldTest, FocusTakenByDisablingOrHidingIsWithdrawnNotLost) {
+  const std::pair<const char*, std::function<void(KVTextField*)>> ways[] = {
+      {"field disabled", [](KVTextField* f) { f->setEnabled(false); }},
+      {"field hidden", [](KVTextField* f) { f->hide(); }},
+  };
+  for (const auto& [name, withdraw] : ways) {
+    field->setEnabled(true);
+    field->show();
+    field->setFocus(Qt::MouseFocusReason);
+    events.clear();
+    withdraw(field);
+    EXPECT_FALSE(field->hasFocus()) << name;
+    EXPECT_EQ(events, QStringList{"withdrawn"}) << name;
+  }
 }
 
 TEST_F(TextFieldTest, TheTypingLimitLeavesProgramTextsWhole) {

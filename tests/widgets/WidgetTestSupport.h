@@ -1,9 +1,12 @@
 #pragma once
+#include <QAbstractEventDispatcher>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
 #include <QList>
 #include <QTest>
+#include <QTimerEvent>
 #include <QWidget>
 #include <memory>
 #include <ostream>
@@ -47,6 +50,17 @@ inline void HoldShift(bool held) {
   fake.shift = held;
   fake.frontmost = true;
   InputState::setFake(fake);
+}
+
+// Fires a slider's page-step repeat once, as Qt's repeat timer does while a
+// press is held in the track (first after 500 ms, then every 50 ms). Returns
+// false when the slider has no repeat running.
+inline bool FireSliderRepeat(QAbstractSlider* slider) {
+  const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(slider);
+  if (timers.isEmpty()) return false;
+  QTimerEvent tick(timers.front().timerId);
+  QCoreApplication::sendEvent(slider, &tick);
+  return true;
 }
 
 // A 40-byte set-value block as the link's SetControl builds it.

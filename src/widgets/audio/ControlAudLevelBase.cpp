@@ -189,6 +189,7 @@ ControlAudLevelBase::ControlAudLevelBase(const Layout& layout) {
   });
   ValueField->KeyDown = [this](const QString& key) { return ValueField_KeyDown(key); };
   ValueField->LostFocus = [this] { ValueField_LostFocus(); };
+  ValueField->FocusWithdrawn = [this] { ControlAccess::DropUnfinishedEntry(*this); };
   ValueField->MouseDown = [this](int x, int y) { return ValueField_MouseDown(x, y); };
   connect(OutputTie, &ToggleButton::Action, this, [this] { OutputTie_Action(); });
   connect(MyUpDownAdj, &MyUpDown::ValueChange, this, [this](int direction) { MyUpDownAdj_ValueChange(direction); });
@@ -348,15 +349,18 @@ bool ControlAudLevelBase::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       const auto* press = static_cast<QMouseEvent*>(event);
       if (press->button() == Qt::LeftButton) {
+        faderPressHeld = true;
         const QPoint at = press->position().toPoint();
         return Slider_MouseDown(at.x(), at.y());
       }
       break;
     }
     case QEvent::MouseButtonRelease:
-      // A click in the track changed the value at the press; only a held
-      // thumb reports at its release.
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !Slider->isSliderDown()) EndFaderPress();
+      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+      faderPressHeld = false;
+      // A press in the track changed the value at the press and at each
+      // repeat; only a held thumb reports at its release.
+      if (!Slider->isSliderDown()) EndFaderPress();
       break;
     case QEvent::KeyPress:
       // A key that moves the focused fader is the user's entry as a drag is.
@@ -381,7 +385,10 @@ void ControlAudLevelBase::Slider_ValueChanged() {
   const qint64 v = Slider->ActualValue();
   ValueField->ShowRaw(v, control->controlDecimalPlaces);
   ControlAccess::SendValue(*this, v, kLevelMode);
-  Slider->userInput = false;
+  // A press held in the track goes on stepping the fader page by page until
+  // it is let go: each of those levels is the user's too, and goes as well,
+  // so the fader never rests on a level the device was not sent.
+  if (!faderPressHeld || Slider->isSliderDown()) Slider->userInput = false;
   // The field shows the value just sent: it follows the device's echoes
   // again, and leaving it must not queue that value a second time.
   userInput = false;

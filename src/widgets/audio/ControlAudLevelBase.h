@@ -131,4 +131,6 @@ class ControlAudLevelBase : public KVControlContainer {
   QVector<::OutputBusAssign*> channels;
   QVector<int> weights;
   bool reportedMissingAssignment = false;
+  // The left button went down on the fader and has not come up yet.
+  bool faderPressHeld = false;
 };

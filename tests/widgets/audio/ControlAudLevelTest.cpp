@@ -8,7 +8,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <functional>
 
+#include "device/model/KVMenu.h"
 #include "support/LogCapture.h"
 #include "widgets/MyUpDown.h"
 #include "widgets/NumberField.h"
@@ -225,21 +227,51 @@ TEST_P(AudioLevelTest, TogglesMirrorTheAssignmentFlags) {
 TEST_P(AudioLevelTest, AnEchoWhileTypingMovesTheFaderAndTogglesButKeepsTheText) {
   Make(-600, 120, 1, -60);
   Type(QStringLiteral("3.5"));
-  fx.EchoValue(kLevel, -200, false);
+  fx.EchoValue(kLevel, -200);
   fx.EchoValue(kAssign, 1);
   EXPECT_EQ(Field(), QStringLiteral("3.5"));
   EXPECT_EQ(widget->Slider->value(), -200);
   EXPECT_EQ(Shown(), Expected(1));
-  // A level the device disables disables the whole widget, which still follows.
-  EXPECT_FALSE(widget->ControlBox->isEnabled());
-  EXPECT_FALSE(widget->OutputBusAssign(1)->isEnabled());
-  fx.EchoValue(kLevel, -210, true);
-  EXPECT_TRUE(widget->ControlBox->isEnabled());
-  EXPECT_EQ(Field(), QStringLiteral("3.5"));
   Key(Qt::Key_Return);
   EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kLevel, 35)});
   fx.EchoValue(kLevel, -250);
   EXPECT_EQ(Field(), QStringLiteral("-25"));
+  // A level the device disables disables the whole widget, which still follows.
+  fx.EchoValue(kLevel, -210, false);
+  EXPECT_FALSE(widget->ControlBox->isEnabled());
+  EXPECT_FALSE(widget->OutputBusAssign(1)->isEnabled());
+  EXPECT_EQ(widget->Slider->value(), -210);
+  EXPECT_EQ(Field(), QStringLiteral("-21"));
+  fx.EchoValue(kLevel, -220, true);
+  EXPECT_TRUE(widget->ControlBox->isEnabled());
+  EXPECT_EQ(Field(), QStringLiteral("-22"));
+}
+
+TEST_P(AudioLevelTest, AnUncommittedNumberGivesWayWhenTheFieldLosesTheFocusToTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void(DeviceFixture&)> withdraw;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"device disables the level", [](DeviceFixture& f) { f.EchoValue(kLevel, -200, false); }, "-20"},
+      {"page hidden", [](DeviceFixture& f) { f.device->KVMenus.front()->content->hide(); }, "-6"},
+  };
+  for (const Case& c : cases) {
+    Make(-600, 120, 1, -60);
+    Type(QStringLiteral("3.5"));
+    ASSERT_TRUE(widget->ValueField->hasFocus());
+    c.withdraw(fx);
+    EXPECT_FALSE(widget->ValueField->hasFocus()) << c.name;
+    EXPECT_EQ(Field(), QString::fromLatin1(c.shown)) << c.name;
+    EXPECT_FALSE(widget->userInput) << c.name;
+    EXPECT_TRUE(fx.TakeQueue().isEmpty()) << c.name;
+    fx.device->KVMenus.front()->content->show();
+    fx.EchoValue(kLevel, -250);
+    EXPECT_EQ(Field(), QStringLiteral("-25")) << c.name;
+    EXPECT_TRUE(fx.TakeQueue().isEmpty()) << c.name;
+    delete widget;
+  }
 }
 
 TEST_P(AudioLevelTest, AMissingAssignmentControlShowsNoFlagsAndIsLoggedOnce) {
@@ -479,6 +511,37 @@ TEST_P(AudioLevelTest, ADragWhileTheFieldHasTheFocusSendsOnlyTheFadersValue) {
   EXPECT_EQ(Field(), QString::number(moved));
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   EXPECT_FALSE(widget->userInput);
+}
+
+TEST_P(AudioLevelTest, APressHeldInTheTrackSendsEveryLevelTheFaderShows) {
+  // Qt repeats the page step while the press is held; the device answers
+  // each level before the next repeat, or only after the release.
+  for (const bool echoAtOnce : {true, false}) {
+    Make(0, 1000, 0, 0);
+    const QPoint aboveThumb(widget->Slider->width() / 2, 4);
+    QTest::mousePress(widget->Slider, Qt::LeftButton, Qt::NoModifier, aboveThumb);
+    QList<QByteArray> sent = fx.TakeQueue();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      if (echoAtOnce) fx.EchoValue(kLevel, widget->Slider->value());
+      ASSERT_TRUE(widgettest::FireSliderRepeat(widget->Slider));
+      sent << fx.TakeQueue();
+    }
+    QTest::mouseRelease(widget->Slider, Qt::LeftButton, Qt::NoModifier, aboveThumb);
+    sent << fx.TakeQueue();
+    EXPECT_EQ(sent, (QList<QByteArray>{SetValueBlock(kLevel, 20), SetValueBlock(kLevel, 40),
+                                       SetValueBlock(kLevel, 60), SetValueBlock(kLevel, 80)}))
+        << echoAtOnce;
+    EXPECT_EQ(widget->Slider->value(), 80);
+    EXPECT_EQ(Field(), QStringLiteral("80"));
+    fx.EchoValue(kLevel, 80);
+    EXPECT_EQ(widget->Slider->value(), 80);
+    EXPECT_EQ(Field(), QStringLiteral("80"));
+    EXPECT_FALSE(widget->userInput);
+    // The press is over: nothing the program does to the fader is sent.
+    widget->DefaultButton->click();
+    EXPECT_EQ(fx.TakeQueue(), QList<QByteArray>{SetValueBlock(kLevel, 0)});
+    delete widget;
+  }
 }
 
 TEST_P(AudioLevelTest, ChangesTheProgramMakesToTheFaderSendNothing) {
