@@ -131,8 +131,8 @@ QString attributes(int n, const QString& prefix = QStringLiteral("a")) {
 }
 
 // Text repeated until it fills most of a feed's bound.
-QByteArray filling(const QByteArray& piece) {
-  return piece.repeated(int((UpdaterEngine::kMaxFeedBytes - 4096) / piece.size()));
+QByteArray filling(const QByteArray& unit) {
+  return unit.repeated(int((UpdaterEngine::kMaxFeedBytes - 4096) / unit.size()));
 }
 
 // Feeds under the size bound on which Qt's reader would spend seconds to
