@@ -127,6 +127,10 @@ void DisplaySelectorControl::RestartFramepicker() {
   // connection must not set the link and the switch back to "not running"
   // while the new one starts.
   FramepickerIPC::ReleaseSockets();
+  // Until the new one connects the link is starting: the switch stops it
+  // rather than starting a second one, and a colour picked meanwhile waits for
+  // the connection.
+  FramepickerIPC::taviAppStatus = FramepickerIPC::kStarting;
   // A timer, not a wait: the device links keep ticking meanwhile.
   restartTimer->start(kRestartPauseMs, false);
 }

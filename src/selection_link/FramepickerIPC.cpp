@@ -137,6 +137,11 @@ void SendTaviMsg(const QByteArray& block, bool framed) {
 }
 
 void SendSelectionPrefs() {
+  // Framepicker gets the screen and colour when it next connects.
+  if (!Talk) {
+    HalvCore::Log(0, QStringLiteral("FramepickerIPC.SendSelectionPrefs(): Framepicker is not connected, nothing sent"));
+    return;
+  }
   const QByteArray data = MemoryBlockOperations::GetByteAsMemoryBlock(selectionScreen) +
                           MemoryBlockOperations::GetColorAsMemoryBlock(selectionFrameColor);
   SendTaviMsg(IpcFrame::KindPayload(IpcFrame::kSelectionPrefs, data), true);

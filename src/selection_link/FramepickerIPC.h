@@ -81,7 +81,8 @@ void KillFramepicker();
 // complete frame as it is. Throws NilObjectException when the talking socket
 // was never made; a frame for a socket not connected is logged and dropped.
 void SendTaviMsg(const QByteArray& block, bool framed);
-// The screen and the frame colour (kind 0xF4).
+// The screen and the frame colour (kind 0xF4); with no talking socket
+// nothing is sent.
 void SendSelectionPrefs();
 // Bytes read from Framepicker, split into frames by their length bytes; each
 // frame is checked and dispatched. Called by Poll().
@@ -95,7 +96,8 @@ void TaviListener_Connected();
 void TaviListener_Error(qint64 code);
 
 // Closes and releases both sockets and the listener and forgets any partial
-// frame; the next launch makes new ones.
+// frame; the next launch makes new ones. A status of connected or busy
+// becomes not running.
 void ReleaseSockets();
 
 }  // namespace FramepickerIPC

@@ -112,9 +112,10 @@ bool LaunchApp() {
 
 void TaviListener_Connected() {
   HalvCore::Log(1, QStringLiteral("IPC Connected on: ") + listenPath);
-  taviAppStatus = kConnected;
   QLocalSocket* talk = Talk;
+  // Without a talking socket the link is not connected, whatever reached ours.
   if (!talk) return;
+  taviAppStatus = kConnected;
   // Framepicker listens on its own socket before it connects to ours.
   if (talk->state() != QLocalSocket::UnconnectedState) talk->abort();
   talkPending().clear();
@@ -172,6 +173,9 @@ void ReleaseSockets() {
   Talk = nullptr;
   incoming().clear();
   talkPending().clear();
+  // With no socket left the link is connected to nothing: a status still
+  // saying connected or busy would let a colour pick send to no socket.
+  if (taviAppStatus == kConnected || taviAppStatus == kBusy) taviAppStatus = kNotRunning;
 }
 
 }  // namespace FramepickerIPC

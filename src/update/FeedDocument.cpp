@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include "FeedPrescan.h"
+
 namespace {
 QString localNameOf(QStringView qualifiedName) {
   const qsizetype colon = qualifiedName.lastIndexOf(u':');
@@ -28,10 +30,15 @@ bool FeedDocument::parse(const QByteArray& text, qint64 maxBytes) {
                   .arg(maxBytes);
     return false;
   }
+  // Shapes that would hold the reader far longer than their size are refused
+  // before it starts.
+  problem = FeedPrescan::Problem(text);
+  if (!problem.isEmpty()) return false;
   QXmlStreamReader reader(text);
   // Prefixes are kept as written: a feed that uses "sparkle:" without
   // declaring it is still read, as its elements match by local name.
   reader.setNamespaceProcessing(false);
+  reader.setEntityExpansionLimit(FeedPrescan::kMaxEntityExpansionChars);
   // The open elements, innermost last; each points into its parent's children.
   std::vector<std::vector<FeedNode>*> open{&top};
   int nodes = 0;
@@ -45,6 +52,10 @@ bool FeedDocument::parse(const QByteArray& text, qint64 maxBytes) {
       case QXmlStreamReader::StartElement: {
         if (int(open.size()) > kMaxDepth) return fail(QStringLiteral("elements nested too deep"));
         if (++nodes > kMaxNodes) return fail(QStringLiteral("too many elements"));
+        // An entity may expand to elements the walk over the bytes never saw.
+        if (reader.attributes().size() > FeedPrescan::kMaxAttributesPerElement)
+          return fail(QStringLiteral("an element with more than %1 attributes")
+                          .arg(FeedPrescan::kMaxAttributesPerElement));
         FeedNode element;
         element.localName = localNameOf(reader.qualifiedName());
         element.attributes = reader.attributes();

@@ -6,7 +6,8 @@
 
 // A feed parsed whole into a small tree of elements and texts, the form the
 // feed walk reads. The reader bounds what outside bytes can make it do: the
-// text's size, the depth of nesting and the number of nodes.
+// text's size, the depth of nesting, the number of nodes, and the shapes
+// that FeedPrescan refuses before reading starts.
 struct FeedNode {
   enum class Kind { Element, Text };
 

@@ -258,7 +258,21 @@ void UpdateWindow::SockPageReceived(const QByteArray& content) {
     Dialogs::message(kFailedToWriteUpdater.text());
     return;
   }
-  const int code = InstallerOpener::Open(installer);
+  // Only the opener's end tells whether the desktop could open the file:
+  // its start alone says nothing about it.
+  QPointer<UpdateWindow> self(this);
+  InstallerOpener::Open(installer, [self, installer](int code) {
+    if (!self || self->closed) {
+      HalvCore::Log(2, QStringLiteral("Installer %1 handed over with result %2 after the update window closed")
+                           .arg(installer)
+                           .arg(code));
+      return;
+    }
+    self->InstallerOpened(installer, code);
+  });
+}
+
+void UpdateWindow::InstallerOpened(const QString& installer, int code) {
   if (code != 0) {
     HalvCore::Log(3, QStringLiteral("Installer %1 not opened: error %2").arg(installer).arg(code));
     Dialogs::message(replaceFirst(kFailedToLaunchUpdater.text(), QStringLiteral("%"), QString::number(code)));

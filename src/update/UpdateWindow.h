@@ -121,6 +121,9 @@ class UpdateWindow : public QWidget {
   // The folder the installer goes into: made once, private to this user.
   QString installerFolder();
   void quitProgram();
+  // The desktop's opener has ended on the written installer: 0 quits the
+  // program; any other code is a launch failure, told, and the window stays.
+  void InstallerOpened(const QString& installer, int code);
 
   std::vector<Placement> placements;
   std::shared_ptr<CurlTransfer> releaseNotesTransfer;

@@ -5,8 +5,9 @@
 # nothing; the second offers the newer version in the "Software Update"
 # window; Return (Install Update) downloads the installer, which passes its
 # length and MD5 checks and goes to the desktop's opener (a stand-in
-# xdg-open that records the path), and the program quits with 0. Then a
-# wrong length, a wrong MD5, a 404, a redirect to http and an http address
+# xdg-open that records the path), and the program quits with 0. An opener
+# that ends with status 3 is told as a launch failure and the program stays.
+# Then a wrong length, a wrong MD5, a 404, a redirect to http and an http address
 # each end in their message and hand nothing over.
 source "$(dirname "$0")/lib.sh"
 app=$1
@@ -67,10 +68,12 @@ standin=$E2E_HOME/standin
 mkdir -p "$standin"
 opened=$E2E_HOME/opened.txt
 : >"$opened"
+opener_status=$E2E_HOME/opener-status
 cat >"$standin/xdg-open" <<SH
 #!/bin/sh
 echo "\$1" >>"$opened"
 cp "\$1" "$E2E_HOME/handed-over.bin"
+exit \$(cat "$opener_status" 2>/dev/null || echo 0)
 SH
 chmod +x "$standin/xdg-open"
 export PATH=$standin:$PATH
@@ -117,6 +120,28 @@ esac
 cmp -s "$E2E_HOME/handed-over.bin" "$docroot/install.bin" || { echo "the handed-over installer differs"; exit 1; }
 grep -q '^/install.bin$' "$requests" || { echo "the installer was not downloaded"; exit 1; }
 echo "offer shown, installer checked and handed over: $installer"
+
+# ---- The desktop cannot open the installer: told, and the program stays ---------
+echo 3 >"$opener_status"
+: >"$opened"
+rm -f "$dialogs"
+KORVEL_DIALOG_RECORD=$dialogs "$app" >"$E2E_OUT/opener-fails.log" 2>&1 &
+E2E_APP=$!
+win=$(e2e_wait_window "Software Update" 30)
+xdotool key --window "$win" Return
+for _ in $(seq 100); do [ -s "$dialogs" ] && break; sleep 0.1; done
+sleep 0.3
+kill -0 "$E2E_APP" || { echo "opener-fails: the program ended"; exit 1; }
+stop_app
+rm -f "$opener_status"
+python3 - "$dialogs" <<'PY'
+import json, sys
+texts = [json.loads(line)["text"] for line in open(sys.argv[1])]
+if texts != ["Failed to launch the updater. Error 3"]:
+    sys.exit("opener-fails: messages %r" % texts)
+PY
+[ "$(wc -l <"$opened")" -eq 1 ] || { echo "opener-fails: the installer was not handed over once"; exit 1; }
+echo "opener-fails: Failed to launch the updater. Error 3, the program stays"
 
 # ---- Failures: each gives its message and hands nothing over ----------------------
 expect_failure() {

@@ -14,6 +14,7 @@
 #include "selection_link/FramepickerIPC.h"
 #include "support/FramepickerStandIn.h"
 #include "support/LogCapture.h"
+#include "windows/PreferenceWindow.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(ChooserTest, ChoosingWhileConnectedRestartsFramepickerOnTheNewScreen) {
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
   // the old connection is let go: its end cannot reset the link meanwhile
   EXPECT_TRUE(FramepickerIPC::Listen.isNull());
-  EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kConnected);
+  EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kStarting);
   first.reset();  // it quits
   clock.advance(DisplaySelectorControl::kRestartPauseMs - 1);
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
@@ -169,6 +170,37 @@ TEST_F(ChooserTest, ChoosingWhileConnectedRestartsFramepickerOnTheNewScreen) {
   FramepickerPeer second;
   ASSERT_TRUE(second.start());
   EXPECT_EQ(second.read(10).at(4), 1);
+}
+
+// Between the stop and the new start there is no connection: a colour
+// picked then is kept and reaches the new Framepicker when it connects.
+TEST_F(ChooserTest, ColourPickedWhileFramepickerRestartsWaitsForTheNewConnection) {
+  Screens::setFake(kTwoScreens);
+  FramepickerStandIn framepicker;
+  FakeClock clock;
+  FramepickerIPC::selectionFrameColor = FramepickerIPC::kDefaultFrameColor;
+  const auto device = std::make_shared<Korvel>();
+  PreferenceWindow settings;
+  auto* chooser = new DisplaySelectorControl();
+  settings.PlaceScreenChooser(chooser, [chooser] { chooser->Update(); });
+  FramepickerIPC::SelectorActivate(device);
+  auto first = std::make_unique<FramepickerPeer>();
+  ASSERT_TRUE(first->start());
+  first->read(10);
+
+  chooser->MouseUp(105, 156);
+  EXPECT_EQ(first->read(5).toHex(' ').toUpper(), "05 01 01 F0 09");
+  clock.advance(DisplaySelectorControl::kRestartPauseMs / 2);
+  EXPECT_NO_THROW(settings.ColorPicker1_ColorSelected(QColor(0x12, 0x34, 0x56)));
+  EXPECT_EQ(FramepickerIPC::selectionFrameColor, 0x123456u);
+  EXPECT_EQ(PrefManager::GetPref(QStringLiteral("frameColor")), "&h00123456");
+  first.reset();
+
+  clock.advance(DisplaySelectorControl::kRestartPauseMs / 2);
+  EXPECT_EQ(FramepickerIPC::activeTavi.lock(), device);
+  FramepickerPeer second;
+  ASSERT_TRUE(second.start());
+  EXPECT_EQ(second.read(10).toHex(' ').toUpper(), "0A 01 01 F4 01 00 12 34 56 63");
 }
 
 TEST_F(ChooserTest, ChoosingWhileNotConnectedOnlyStoresTheScreen) {

@@ -28,6 +28,7 @@
 #include "device/link/Korvel.h"
 #include "device/link/Tavi.h"
 #include "platform/Dialogs.h"
+#include "platform/MsTimer.h"
 #include "platform/Paths.h"
 #include "platform/Screens.h"
 #include "selection_link/DisplaySelectorControl.h"
@@ -168,6 +169,14 @@ TEST(FramepickerIPC, QuitWithoutEverStartingSendsNothing) {
   EXPECT_THROW(FramepickerIPC::SendTaviMsg(hex("01 01 F0"), true), NilObjectException);
 }
 
+TEST(FramepickerIPC, SelectionPrefsWithoutASocketSendNothing) {
+  FramepickerIPC::ReleaseSockets();
+  LogCapture log;
+  EXPECT_NO_THROW(FramepickerIPC::SendSelectionPrefs());
+  EXPECT_EQ(log.lines,
+            QStringList{"DBUG: FramepickerIPC.SendSelectionPrefs(): Framepicker is not connected, nothing sent"});
+}
+
 // A run against a peer that plays Framepicker: it listens on the talk path,
 // connects to the listen path, and reads and writes frames as Framepicker does.
 class FramepickerRunTest : public ::testing::Test {
@@ -256,6 +265,62 @@ TEST_F(FramepickerRunTest, FrameLengthTooSmallEndsTheConnection) {
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return peer.talk.state() == QLocalSocket::UnconnectedState; }, 5000));
   EXPECT_TRUE(notices(log).contains("_ERR: Bad frame length in IPC from Korvel Tavi App: 3, 8 bytes dropped, disconnecting"));
+}
+
+// Whatever takes the sockets away, connected or busy, the link no longer says
+// it is connected unless it has a talking socket again, and the frame
+// colour's sending finds nothing to write to without failing.
+TEST_F(FramepickerRunTest, EveryWayTheSocketsGoLeavesTheLinkNotConnected) {
+  Screens::setFake(QVector<Screens::Screen>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)},
+                                            {QRect(-1280, 0, 1280, 1024), QRect(-1280, 0, 1280, 1024)}});
+  FakeClock clock;
+  const QString executable = framepicker.executable();
+  const struct {
+    const char* name;
+    std::function<void(FramepickerPeer&, DisplaySelectorControl&)> drop;
+  } cases[] = {
+      {"the screen chooser restarts Framepicker",
+       [](FramepickerPeer&, DisplaySelectorControl& chooser) { chooser.MouseUp(105, 156); }},
+      {"the restarted Framepicker cannot start",
+       [&](FramepickerPeer&, DisplaySelectorControl& chooser) {
+         chooser.MouseUp(105, 156);
+         QFile::remove(executable);
+         clock.advance(DisplaySelectorControl::kRestartPauseMs);
+       }},
+      {"the sockets are released", [](FramepickerPeer&, DisplaySelectorControl&) { FramepickerIPC::ReleaseSockets(); }},
+      {"Framepicker closes its connection",
+       [](FramepickerPeer& framepickerPeer, DisplaySelectorControl&) {
+         framepickerPeer.talk.disconnectFromServer();
+         ASSERT_TRUE(QTest::qWaitFor(
+             [] { return FramepickerIPC::taviAppStatus == FramepickerIPC::kNotRunning; }, 5000));
+       }},
+      {"a frame length that ends the connection",
+       [](FramepickerPeer& framepickerPeer, DisplaySelectorControl&) { framepickerPeer.write(hex("03 01 01")); }},
+  };
+  for (const auto& c : cases) {
+    for (const bool busy : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (busy ? ", busy" : ", idle"));
+      QFile::copy(QStringLiteral("/bin/true"), executable);
+      DisplaySelectorControl chooser;
+      launch();
+      FramepickerPeer framepickerPeer;
+      ASSERT_TRUE(framepickerPeer.start());
+      framepickerPeer.read(10);
+      if (busy) framepickerPeer.write(hex("05 01 01 F2 07"));
+      ASSERT_EQ(FramepickerIPC::taviAppStatus, busy ? FramepickerIPC::kBusy : FramepickerIPC::kConnected);
+
+      c.drop(framepickerPeer, chooser);
+      const bool saysConnected = FramepickerIPC::taviAppStatus == FramepickerIPC::kConnected ||
+                                 FramepickerIPC::taviAppStatus == FramepickerIPC::kBusy;
+      EXPECT_FALSE(saysConnected && FramepickerIPC::Talk.isNull()) << "status " << FramepickerIPC::taviAppStatus;
+      EXPECT_NO_THROW(FramepickerIPC::SendSelectionPrefs());
+
+      FramepickerIPC::ReleaseSockets();
+      FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
+      FramepickerIPC::activeTavi.reset();
+    }
+  }
+  Screens::setFake(std::nullopt);
 }
 
 // A socket file left by an earlier run of ours is taken over; anything else

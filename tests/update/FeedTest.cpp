@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "update/UpdaterEngine.h"
 
 namespace {
@@ -119,6 +121,96 @@ TEST(FeedTest, RefusesFeedsBeyondItsBounds) {
   const auto reading = UpdaterEngine::ReadFeed(deep, "1", "?");
   EXPECT_FALSE(reading.wellFormed);
   EXPECT_TRUE(reading.error.contains("nested too deep")) << reading.error.toStdString();
+}
+
+// "n" attributes written " <prefix>0=\"\" <prefix>1=\"\" ...".
+QString attributes(int n, const QString& prefix = QStringLiteral("a")) {
+  QString text;
+  for (int i = 0; i < n; ++i) text += QStringLiteral(" %1%2=\"\"").arg(prefix).arg(i);
+  return text;
+}
+
+// Text repeated until it fills most of a feed's bound.
+QByteArray filling(const QByteArray& unit) {
+  return unit.repeated(int((UpdaterEngine::kMaxFeedBytes - 4096) / unit.size()));
+}
+
+// Feeds under the size bound on which Qt's reader would spend seconds to
+// minutes: refused before the reader runs (the walk over the bytes names
+// the line only; the reader's errors add the column), or by the reader's
+// own bounds at once.
+TEST(FeedTest, RefusesHostileShapesBeforeReadingThem) {
+  const QString enclosureOf100000 =
+      "<rss><channel><item><enclosure" + attributes(100000) + "/></item></channel></rss>";
+  const QByteArray longEntity = "<!DOCTYPE rss [<!ENTITY v \"" + QByteArray(4000, '9') + "\">]>\n<rss>";
+  const struct {
+    const char* name;
+    QByteArray text;
+    QString error;
+  } cases[] = {
+      {"100,000 attributes on one element", enclosureOf100000.toUtf8(),
+       "an element with more than 128 attributes (line 1)"},
+      {"100,000 namespace declarations",
+       ("<rss version=\"2.0\"\n" + attributes(100000, "xmlns:p") + "><channel/></rss>").toUtf8(),
+       "an element with more than 128 attributes (line 1)"},
+      {"129 attributes",
+       feed(item(enclosure("9") + attributes(125))), "an element with more than 128 attributes (line 2)"},
+      {"attribute defaults copied into every element",
+       "<!DOCTYPE rss [<!ATTLIST e" + attributes(100).replace("=\"\"", " CDATA \"x\"").toUtf8() + ">]>\n<rss>" +
+           filling("<e/>") + "</rss>",
+       "a document type that declares attributes (line 1)"},
+      {"parameter entities",
+       "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY x 'y'>\">\n" + filling("%p;") + "]><rss/>",
+       "a document type with parameter entities (line 1)"},
+      {"a parameter entity inside an entity", "<!DOCTYPE rss [<!ENTITY e \"%p;\">]><rss>&e;</rss>",
+       "a document type with parameter entities (line 1)"},
+      {"references to a long entity", longEntity + filling("&v;") + "</rss>",
+       "more than 1024 references to declared entities (line 2)"},
+      {"references to a long entity in an attribute", longEntity + "<e a=\"" + filling("&v;") + "\"/></rss>",
+       "more than 1024 references to declared entities (line 2)"},
+      {"an entity that expands to an element with many attributes",
+       "<!DOCTYPE rss [<!ENTITY e \"<x" + attributes(300).replace('"', '\'').toUtf8() + "/>\">]>\n<rss>&e;</rss>",
+       "an element with more than 128 attributes (line 2, column 8)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.text.size(), UpdaterEngine::kMaxFeedBytes);
+    QElapsedTimer clock;
+    clock.start();
+    const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(c.text, "1", "?");
+    // Only a backstop: the cost before was 15 seconds and more.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(reading.wellFormed);
+    EXPECT_EQ(reading.error.toStdString(), c.error.toStdString());
+  }
+}
+
+// Bounded, not forbidden: ordinary attributes, up to the bound, and a few
+// declared entities still read.
+TEST(FeedTest, ReadsFeedsWithinTheBounds) {
+  const struct {
+    const char* name;
+    QByteArray text;
+    QString version;
+  } cases[] = {
+      {"128 attributes", feed(item(enclosure("9") + attributes(124))), "9"},
+      {"a declared entity in an attribute",
+       "<!DOCTYPE rss [<!ENTITY v \"4.0\">]><rss><channel><item><enclosure sparkle:shortVersionString=\"&v;\"/>"
+       "</item></channel></rss>",
+       "4.0"},
+      {"an external document type, the five entities and character references",
+       "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\" \"http://h/rss-0.91.dtd\">"
+       "<rss><channel><title>a &amp; b &lt;&#x41;&#66;&gt; &quot;&apos;</title>" +
+           item(enclosure("5%")).toUtf8() + "</channel></rss>",
+       "5%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(c.text, "1", "?");
+    EXPECT_TRUE(reading.wellFormed) << reading.error.toStdString();
+    ASSERT_TRUE(reading.offer);
+    EXPECT_EQ(reading.offer->version, c.version);
+  }
 }
 
 TEST(FeedTest, LengthIsTheLeadingWholeNumber) {

@@ -43,11 +43,11 @@ class UpdateFixture : public ::testing::Test {
     auto scripted = std::make_unique<ScriptedDialogs>();
     dialogs = scripted.get();
     Dialogs::setInstance(std::move(scripted));
-    InstallerOpener::setOpener([this](const QString& path) {
+    InstallerOpener::setOpener([this](const QString& path, const InstallerOpener::Done& done) {
       handedOver.append(path);
       QFile file(path);
       if (file.open(QIODevice::ReadOnly)) handedOverBytes = file.readAll();
-      return openerResult;
+      done(openerResult);
     });
     UpdateWindow::setQuitHandler([this] { ++quits; });
     static int run = 0;

@@ -81,6 +81,10 @@ struct FeedOutcome {
 };
 
 TEST_F(UpdaterEngineTest, AFeedThatFailsIsLoggedAndOneThatIsNoFeedIsTold) {
+  // Well under the size bound, but far beyond what one element may carry.
+  QByteArray hostileFeed = "<rss><channel><item><enclosure sparkle:shortVersionString=\"9\"";
+  for (int i = 0; i < 100000; ++i) hostileFeed += " a" + QByteArray::number(i) + "=\"\"";
+  hostileFeed += "/></item></channel></rss>";
   const FeedOutcome outcomes[] = {
       {"404", {404, "Not Found", "text/html"}, {}, true},
       {"redirect to http", {302, "", "text/plain", server->url(kFeedPath).replace("https:", "http:").toLatin1()}, {}, true},
@@ -88,6 +92,7 @@ TEST_F(UpdaterEngineTest, AFeedThatFailsIsLoggedAndOneThatIsNoFeedIsTold) {
       {"not XML", {200, "<html><body>Welcome"}, {kFailedToFindUpdate}, false},
       {"empty", {200, ""}, {kFailedToFindUpdate}, false},
       {"far larger than a feed", {200, QByteArray(UpdaterEngine::kMaxFeedBytes + 1, ' ')}, {kFailedToFindUpdate}, true},
+      {"100,000 attributes on one element", {200, hostileFeed}, {kFailedToFindUpdate}, false},
   };
   for (const FeedOutcome& o : outcomes) {
     SCOPED_TRACE(o.name);
