@@ -6,62 +6,23 @@
 # a drag of the frame's right edge sends a selection with the new edges; a
 # status without a picture size ends the program.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
 fp=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 e2e_start "$2"
-# The peer's and Framepicker's socket files go with this run, so that a later
-# script finds the paths free.
-remove_sockets() {
-  local path
-  for path in /tmp/korvel /tmp/korveltavi; do
-    if [ -S "$path" ] && [ -O "$path" ]; then rm -f "$path"; fi
-  done
-}
 trap 'remove_sockets; e2e_stop' EXIT
-here=$(cd "$(dirname "$0")" && pwd)
-peer_script=$here/data/framepicker/korvel_peer.py
-export KORVEL_PEER_DIR=$E2E_HOME/peer
-mkdir -p "$KORVEL_PEER_DIR"
-peerlog=$KORVEL_PEER_DIR/peer.log
-log=$E2E_OUT/framepicker.log
-: >"$log"
-: >"$peerlog"
-: >"$KORVEL_PEER_DIR/commands"
+peer_setup framepicker
 
-fail() {
-  echo "$1"
-  cp "$peerlog" "$E2E_OUT/framepicker-peer.log" 2>/dev/null || true
-  echo "--- program log:"; tail -20 "$log"
-  echo "--- peer log:"; tail -20 "$peerlog"
-  exit 1
-}
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-peer_has() { grep -qF -- "$1" "$peerlog"; }
-peer_command() { echo "$1" >>"$KORVEL_PEER_DIR/commands"; }
-frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
 # One screen's picture: shot NAME SCREEN.
 shot() { DISPLAY=$DISPLAY.$2 import -window root "$E2E_OUT/framepicker-$1.png"; }
-# One pixel's colour of a screenshot, as rrggbb.
-pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 # The frame's band, red &hCC3333 at the overlay's opacity 0.85, on a bare X
 # server (no compositor): the window's own premultiplied colours; where it is
 # clear, the overlay, shaped to the frame, shows the black root window.
 is_band() { case $(pixel "$1" "$2" "$3") in ad2b2b|ae2b2b|ad2c2c|ae2c2c) return 0 ;; *) return 1 ;; esac; }
 is_clear() { [ "$(pixel "$1" "$2" "$3")" = 000000 ]; }
 
-python3 "$peer_script" run "$KORVEL_PEER_DIR" &
-PEER=$!
-wait_for peer_has listening || fail "the peer did not listen"
-"$fp" >>"$log" 2>&1 &
-FP=$!
-wait_for peer_has connected || fail "Framepicker did not connect to the peer"
+start_framepicker
 
 # Screen 1 and a red frame. No status yet: the picture size is still 0 by
 # 0, and the program waits for the device rather than ending.

@@ -10,15 +10,10 @@
 # and the same clicks still reach the control window; when xcompmgr stops,
 # the overlay is shaped again.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
 fp=$1
 e2e_start "$2"
-remove_sockets() {
-  local path
-  for path in /tmp/korvel /tmp/korveltavi; do
-    if [ -S "$path" ] && [ -O "$path" ]; then rm -f "$path"; fi
-  done
-}
 WM= BELOW= CM= PEER= FP=
 stop_all() {
   local pid
@@ -27,39 +22,12 @@ stop_all() {
   e2e_stop
 }
 trap stop_all EXIT
-here=$(cd "$(dirname "$0")" && pwd)
-peer_script=$here/data/framepicker/korvel_peer.py
-export KORVEL_PEER_DIR=$E2E_HOME/peer
-mkdir -p "$KORVEL_PEER_DIR"
-peerlog=$KORVEL_PEER_DIR/peer.log
-log=$E2E_OUT/framepicker-desktop.log
+peer_setup framepicker-desktop
 prefs=$XDG_CONFIG_HOME/com.ostrand-broadcast.framepicker
-: >"$log"
-: >"$peerlog"
-: >"$KORVEL_PEER_DIR/commands"
 
-fail() {
-  echo "$1"
-  cp "$peerlog" "$E2E_OUT/framepicker-desktop-peer.log" 2>/dev/null || true
-  echo "--- program log:"; tail -20 "$log"
-  echo "--- peer log:"; tail -20 "$peerlog"
-  exit 1
-}
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 # mark: what the peer noted so far; new_has TEXT: a line noted since then has it.
 mark() { MARK=$(wc -l <"$peerlog"); }
 new_has() { tail -n +$((MARK + 1)) "$peerlog" | grep -qF -- "$1"; }
-peer_has() { grep -qF -- "$1" "$peerlog"; }
-peer_command() { echo "$1" >>"$KORVEL_PEER_DIR/commands"; }
-frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
-# One pixel's colour of a screenshot, as rrggbb.
-pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 # The colours of an area ("WxH+X+Y") of a screenshot, one rrggbb a line.
 colours() { convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 # lock_is TEXT: Framepicker's preference "selectFrameLock" holds the text.
@@ -84,12 +52,7 @@ xmessage -name below -title below -buttons "" -bg "#$below" -fg "#$below" -xrm "
 BELOW=$!
 e2e_wait_window below 10 >/dev/null || fail "the window below did not appear"
 
-python3 "$peer_script" run "$KORVEL_PEER_DIR" &
-PEER=$!
-wait_for peer_has listening || fail "the peer did not listen"
-"$fp" >>"$log" 2>&1 &
-FP=$!
-wait_for peer_has connected || fail "Framepicker did not connect to the peer"
+start_framepicker
 # Screen 0 and a red frame, then the device's status.
 peer_command "send $(frame "01 01 F4 00 00 CC 33 33")"
 peer_command "send $status"

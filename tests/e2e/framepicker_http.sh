@@ -6,15 +6,10 @@
 # the rest go; 1,100 connections at once leave nothing behind once they
 # close; and a reply declares no content type.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
 fp=$1
 e2e_start "$2"
-remove_sockets() {
-  local path
-  for path in /tmp/korvel /tmp/korveltavi; do
-    if [ -S "$path" ] && [ -O "$path" ]; then rm -f "$path"; fi
-  done
-}
 # Framepicker and the peer go with the run, whatever ends it.
 stop_programs() {
   [ -n "${FP:-}" ] && kill "$FP" 2>/dev/null
@@ -22,38 +17,10 @@ stop_programs() {
   return 0
 }
 trap 'stop_programs; remove_sockets; e2e_stop' EXIT
-here=$(cd "$(dirname "$0")" && pwd)
-peer_script=$here/data/framepicker/korvel_peer.py
-client=$here/data/framepicker/endpoint_client.py
-export KORVEL_PEER_DIR=$E2E_HOME/peer
-mkdir -p "$KORVEL_PEER_DIR"
-peerlog=$KORVEL_PEER_DIR/peer.log
-log=$E2E_OUT/framepicker-http.log
-: >"$log"
-: >"$peerlog"
-: >"$KORVEL_PEER_DIR/commands"
+client=$(cd "$(dirname "$0")" && pwd)/data/framepicker/endpoint_client.py
+peer_setup framepicker-http
 
-fail() {
-  echo "$1"
-  echo "--- program log:"; tail -20 "$log"
-  echo "--- peer log:"; tail -20 "$peerlog"
-  exit 1
-}
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-peer_has() { grep -qF -- "$1" "$peerlog"; }
-
-python3 "$peer_script" run "$KORVEL_PEER_DIR" &
-PEER=$!
-wait_for peer_has listening || fail "the peer did not listen"
-"$fp" >>"$log" 2>&1 &
-FP=$!
-wait_for peer_has connected || fail "Framepicker did not connect to the peer"
+start_framepicker
 wait_for curl -s -o /dev/null "http://127.0.0.1:5201/tavi" || fail "the endpoint did not answer"
 
 head=$(curl -s -D - -o /dev/null "http://127.0.0.1:5201/tavi")

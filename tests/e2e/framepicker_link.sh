@@ -7,6 +7,7 @@
 # their frames; the program ends on the quit frame and when Korvel Control's
 # connection is lost.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
 fp=$1
 # The overlay goes on the second screen, the control window opens on the
@@ -14,53 +15,9 @@ fp=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 export KORVEL_PEER_SCREEN=1
 e2e_start "$2"
-# The peer's and Framepicker's socket files go with this run, so that a later
-# script finds the paths free.
-remove_sockets() {
-  local path
-  for path in /tmp/korvel /tmp/korveltavi; do
-    if [ -S "$path" ] && [ -O "$path" ]; then rm -f "$path"; fi
-  done
-}
 trap 'remove_sockets; e2e_stop' EXIT
-here=$(cd "$(dirname "$0")" && pwd)
-peer_script=$here/data/framepicker/korvel_peer.py
-export KORVEL_PEER_DIR=$E2E_HOME/peer
-mkdir -p "$KORVEL_PEER_DIR"
-peerlog=$KORVEL_PEER_DIR/peer.log
-log=$E2E_OUT/framepicker-link.log
-: >"$log"
+peer_setup framepicker-link
 
-fail() {
-  echo "$1"
-  cp "$peerlog" "$E2E_OUT/framepicker-link-peer.log" 2>/dev/null || true
-  echo "--- program log:"; tail -20 "$log"
-  echo "--- peer log:"; tail -20 "$peerlog"
-  exit 1
-}
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-peer_has() { grep -qF -- "$1" "$peerlog"; }
-peer_command() { echo "$1" >>"$KORVEL_PEER_DIR/commands"; }
-frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
-# One pixel's colour of a screenshot, as rrggbb.
-pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
-# start_framepicker: a new peer, then Framepicker, connected both ways.
-start_framepicker() {
-  : >"$peerlog"
-  : >"$KORVEL_PEER_DIR/commands"
-  python3 "$peer_script" run "$KORVEL_PEER_DIR" &
-  PEER=$!
-  wait_for peer_has listening || fail "the peer did not listen"
-  "$fp" >>"$log" 2>&1 &
-  FP=$!
-  wait_for peer_has connected || fail "Framepicker did not connect to the peer"
-}
 # ended_with CODE: Framepicker has ended, with that exit code.
 ended_with() {
   wait_for bash -c "! kill -0 $FP 2>/dev/null" || { kill -9 "$FP"; fail "Framepicker did not end"; }
