@@ -2,11 +2,11 @@
 
 #include <QPainter>
 
-#include "core/PrefManager.h"
 #include "framepicker/App.h"
 #include "framepicker/Framepicker.h"
 #include "framepicker/OutputControlWindow.h"
 #include "framepicker/ScreenWatch.h"
+#include "OverlayTestState.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 
@@ -62,20 +62,7 @@ class OverlayShapeTest : public ::testing::Test {
   void SetUp() override {
     Screens::setFake(QVector<Screens::Screen>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}});
     ScreenWatch::Forget();
-    PrefManager::InitPrefs(App::kPreferenceFile);
-    PrefManager::SetPref(QStringLiteral("selectFrameLock"), QStringLiteral("unlocked"));
-    App* a = theApp();
-    a->cropLeft = 100;
-    a->cropRight = 500;
-    a->cropTop = 100;
-    a->cropBottom = 400;
-    a->aspect = 0;
-    a->screenWidth = 1920;
-    a->screenHeight = 1080;
-    a->activeRegister = QByteArray(2, '\0');
-    a->outputScreen = 0;
-    a->frameColor = 0xCC3333;
-    a->quitRequested = false;
+    SetTestSelection(0xCC3333);
   }
   void TearDown() override {
     delete theApp()->myFramepicker.data();

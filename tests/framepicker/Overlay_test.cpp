@@ -7,6 +7,7 @@
 #include "framepicker/Framepicker.h"
 #include "framepicker/HeartBeatTimer.h"
 #include "framepicker/ScreenWatch.h"
+#include "OverlayTestState.h"
 #include "platform/InputState.h"
 #include "platform/MsTimer.h"
 #include "platform/Screens.h"
@@ -21,21 +22,8 @@ class OverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setScreens({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
-    PrefManager::InitPrefs(App::kPreferenceFile);
-    PrefManager::SetPref(QStringLiteral("selectFrameLock"), QStringLiteral("unlocked"));
-    App* a = app();
-    a->cropLeft = 100;
-    a->cropRight = 500;
-    a->cropTop = 100;
-    a->cropBottom = 400;
-    a->aspect = 0;
-    a->screenWidth = 1920;
-    a->screenHeight = 1080;
-    a->activeRegister = QByteArray(2, '\0');
-    a->outputScreen = 0;
-    a->frameColor = kFrameColour;
-    a->quitRequested = false;
-    a->InitMyFramepicker();
+    SetTestSelection(kFrameColour);
+    app()->InitMyFramepicker();
   }
   void TearDown() override {
     delete app()->myFramepicker.data();
