@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -311,6 +313,7 @@ bool App::CheckPendingComms() const {
 
 void App::FindUnconnectedKorvels() {
   const std::vector<HidDeviceInfo> found = HidBackend::instance().enumerate();
+  RemoveGoneBootloaders(found);
   if (found.empty()) return;
   const qsizetype before = connectedKorvels.size();
   bool created = false;
@@ -325,6 +328,30 @@ void App::FindUnconnectedKorvels() {
   if (!created) return;
   HalvCore::Log(1, QStringLiteral("Found %1 New Korvel(s).").arg(connectedKorvels.size() - before));
   if (mainWin) mainWin->UpdateKVList();
+}
+
+void App::RemoveGoneBootloaders(const std::vector<HidDeviceInfo>& found) {
+  // Close(true) takes the device out of the registry: walk a copy.
+  const QList<std::shared_ptr<Korvel>> devices = connectedKorvels;
+  for (const std::shared_ptr<Korvel>& kv : devices) {
+    // Only a bootloader device goes unopened; one the firmware update has
+    // taken is the update's to end (it closes every device once the
+    // co-processor is programmed, and rebuilds the list when it is left).
+    if (!kv->kboot || !kv->myHID || kv->korvelStatus == Korvel::kStatusClosed ||
+        kv->commControlState == Korvel::kStateFirmware)
+      continue;
+    const auto properties = kv->myHID->usbProperties();
+    const QString path = properties ? properties->value(QStringLiteral("path")) : QString();
+    // Its path counts only while a bootloader is still found there: the
+    // device it becomes after its reset may come back on the same path.
+    const bool present = std::any_of(found.begin(), found.end(), [&](const HidDeviceInfo& info) {
+      return !path.isEmpty() && info.path.compare(path, Qt::CaseInsensitive) == 0 &&
+             info.productString.compare(kv->myHID->productString(), Qt::CaseInsensitive) == 0;
+    });
+    if (present) continue;
+    HalvCore::Log(1, QStringLiteral("FindUnconnectedKorvels(): ") + kv->name + QStringLiteral(" has left the bus."));
+    kv->Close(true);
+  }
 }
 
 bool App::IsKorvelConnected(const QString& path) const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Korvel;
 class MainWindow;
@@ -11,6 +12,7 @@ class KVCUSBCommTimer;
 class AboutWindow;
 class PreferenceWindow;
 class RenameWindow;
+struct HidDeviceInfo;
 
 // The application object: owns the device registry, the main window and the
 // 2 ms communication timer that drives every device.
@@ -45,6 +47,10 @@ class App : public QApplication {
   void SelectKorvel(const std::shared_ptr<Korvel>& kv);
   void FindUnconnectedKorvels();
   bool IsKorvelConnected(const QString& path) const;
+  // A bootloader device never opens its transport, so no failed read tells
+  // of its leaving: discovery, which sees the bus, closes and removes one
+  // that is no longer enumerated.
+  void RemoveGoneBootloaders(const std::vector<HidDeviceInfo>& found);
   void RemoveKorvel(const std::shared_ptr<Korvel>& kv);
   void DestroyKVList();
   void RebuildList();

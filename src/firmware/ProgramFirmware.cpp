@@ -101,7 +101,12 @@ void stepStart(const std::shared_ptr<Korvel>& kv) {
 }
 
 void stepEnterKernel(const std::shared_ptr<Korvel>& kv) {
-  if (ProgramStep* step = currentStep(); step && sameText(step->command, QStringLiteral("gokernel"))) {
+  // Only the script's first step stands for this kernel entry. The engine
+  // comes back here with the script under way, when the device returned in
+  // its own firmware: its current step is then still to run, and the pause
+  // behind it keeps its length.
+  ProgramStep* step = programIndex == 0 ? currentStep() : nullptr;
+  if (step && sameText(step->command, QStringLiteral("gokernel"))) {
     HalvCore::Log(3, QStringLiteral("ProgramFirmware.Manager(): Skip ") + step->command);
     NextStep();
     if (ProgramStep* next = currentStep(); next && startsWithText(next->command, QStringLiteral("pause"))) {

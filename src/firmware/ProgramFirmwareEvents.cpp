@@ -1,6 +1,9 @@
 // What the device link tells the update engine: acknowledgements, the
 // device's return after a restart, the bootloader device, a lost connection.
 #include "ProgramFirmware.h"
+
+#include <algorithm>
+
 #include "ProgramFirmwareHost.h"
 #include "core/HalvCore.h"
 #include "device/link/Korvel.h"
@@ -37,6 +40,67 @@ void resendLostRequest(qint64 sendingState) {
                                   "in state ") +
                        QString::number(state) + QStringLiteral(", sending the request again."));
   state = sendingState;
+}
+
+bool isCommand(const ProgramStep& step, const char* command) {
+  return step.command.compare(QLatin1String(command), Qt::CaseInsensitive) == 0;
+}
+
+// Where the code goes again from, the script being at `from`: the erase that
+// preceded, or without one the hexdump (which starts at the first record);
+// before both nothing was written and the script goes on where it stands.
+qint64 restartIndex(qint64 from) {
+  const qint64 last = std::min<qint64>(from, programScript.size() - 1);
+  for (const char* command : {"erase", "hexdump"})
+    for (qint64 i = last; i >= 0; --i)
+      if (isCommand(programScript[i], command)) return i;
+  return from;
+}
+
+// The script's steps from the kernel entry up to its reset run with the
+// device in its loader; once a reset step lies behind the script's
+// position, the device runs its own firmware again.
+bool scriptRunsInLoader() {
+  const qint64 end = std::min<qint64>(programIndex, programScript.size());
+  for (qint64 i = 0; i < end; ++i)
+    if (isCommand(programScript[i], "reset")) return false;
+  return true;
+}
+
+// The states in which the engine counts on the device's loader.
+bool waitsOnLoader() {
+  switch (state) {
+    case kKernelWait:
+    case kEraseWait:
+    case kRecordAckWait:
+      return true;
+    // Between two steps, or in a pause of the script: the loader only while
+    // the script has not yet reset the device.
+    case kKernelReady:
+    case kPause:
+    case kExecuteStep:
+    case kSendRecord:
+      return scriptRunsInLoader();
+    default:
+      return false;
+  }
+}
+
+// The device came back in its own firmware where the engine counts on its
+// loader: it lost its connection and started again (after a power loss a
+// device that was not erased boots its firmware). Whatever the loader had
+// taken is not to be trusted, so the device goes to its kernel again and
+// the code goes again from the erase, every record from the first.
+void enterLoaderAgain() {
+  const qint64 from = restartIndex(programIndex);
+  HalvCore::Log(3, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reacquired in its own firmware in "
+                                  "state ") +
+                       QString::number(state) + QStringLiteral(", sending it to the kernel again from step ") +
+                       QString::number(from) + QLatin1Char('.'));
+  programIndex = from;
+  hexIndex = 0;
+  SetProgress(QString());
+  state = kEnterKernel;
 }
 
 QString refusal(quint8 code) {
@@ -114,6 +178,12 @@ void KBootReady(const std::shared_ptr<Korvel>&) {
 }
 
 void TargetReacquired(const std::shared_ptr<Korvel>& kv) {
+  if (state == kKernelWait)
+    HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reaquired while waiting for kernel."));
+  if (kv && !kv->inKernel && waitsOnLoader()) {
+    enterLoaderAgain();
+    return;
+  }
   switch (state) {
     case kResetWait:
       HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reaquired while in ResetWait."));
@@ -121,16 +191,9 @@ void TargetReacquired(const std::shared_ptr<Korvel>& kv) {
       state = kExecuteStep;
       break;
     case kKernelWait:
-      HalvCore::Log(1, QStringLiteral("ProgramFirmware.TargetReacquired(): Target reaquired while waiting for kernel."));
-      if (kv && !kv->inKernel) {
-        // Back in its own firmware: the go-to-kernel was lost with the
-        // connection, and an erase would find no loader to take it.
-        resendLostRequest(kEnterKernel);
-        break;
-      }
       state = kKernelReady;
       break;
-    // The device went away while it owed this answer and has started again:
+    // Back where the engine left it, after a loss while it owed this answer:
     // the answer will never come, so the request goes again. The erase and
     // the bootloader request are the same step again; a record the device
     // never acknowledged is the one sent next.

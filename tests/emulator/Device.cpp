@@ -208,8 +208,8 @@ const UsbIdentity& Device::usbIdentity() const {
   return cfg.usb;
 }
 
-void Device::dropOffOnRequest(int command, int subCommand, int nth, Time gap) {
-  dropOff = DropOff{command, subCommand, std::max(nth, 1), std::max<Time>(gap, 1)};
+void Device::dropOffOnRequest(int command, int subCommand, int nth, Time gap, std::optional<Mode> returnMode) {
+  dropOff = DropOff{command, subCommand, std::max(nth, 1), std::max<Time>(gap, 1), returnMode};
 }
 
 bool Device::leavesOnWrite(const uint8_t* data, size_t length) {
@@ -224,9 +224,10 @@ bool Device::leavesOnWrite(const uint8_t* data, size_t length) {
   if (dropOff->subCommand != kAnyCommand && dropOff->subCommand != sub) return false;
   if (--dropOff->remaining > 0) return false;
   const Time gap = dropOff->gap;
+  const Mode returnMode = dropOff->returnMode.value_or(currentMode);
   dropOff.reset();
   doUnplug();
-  plugIn(now() + gap);
+  plugIn(now() + gap, returnMode);
   return true;
 }
 

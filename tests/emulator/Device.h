@@ -130,8 +130,11 @@ class Device {
   // Leaves the bus as the host writes the nth request from now on with this
   // command (and, for command 128, sub-command; kAnyCommand for any): that
   // write fails as one to a device that has gone, the request never reaches
-  // the device, and the device comes back `gap` later in the mode it was in.
-  void dropOffOnRequest(int command, int subCommand, int nth, Time gap);
+  // the device, and the device comes back `gap` later in the mode it was in,
+  // or in `returnMode` when one is given (Mode::Normal: it starts its own
+  // firmware, as after a power loss).
+  void dropOffOnRequest(int command, int subCommand, int nth, Time gap,
+                        std::optional<Mode> returnMode = std::nullopt);
 
   // ---- Unsolicited messages (body = command first), framed and handed to the
   // host after `delay`, behind whatever is queued then.
@@ -186,6 +189,7 @@ class Device {
     int subCommand = kAnyCommand;
     int remaining = 1;
     Time gap = 1;
+    std::optional<Mode> returnMode;
   };
   struct Event {
     enum class Kind { PlugIn, Unplug, Message };

@@ -182,6 +182,35 @@ TEST(EmulatorPlugging, DropOffOnARequestFailsThatWriteAndComesBackInTheSameMode)
   EXPECT_EQ(again.ask({7}).at(1), 8);  // once only
 }
 
+TEST(EmulatorPlugging, DropOffOnARequestCanBringTheDeviceBackInItsOwnFirmware) {
+  DeviceConfig config = twoMenuDevice();
+  config.reenumerateGap = 10;
+  Bus bus;
+  Device& device = bus.add(config);
+  {
+    Host host(bus, device);
+    EXPECT_EQ(host.ask({86}).at(1), 87);
+    bus.setHostTick(1);
+  }
+  bus.setHostTick(20);
+  ASSERT_EQ(device.mode(), Mode::Kernel);
+  device.dropOffOnRequest(92, kAnyCommand, 1, 30, Mode::Normal);
+  {
+    Host kernel(bus, device);
+    EXPECT_EQ(kernel.request({92}), -1);
+    EXPECT_FALSE(device.pluggedIn());
+  }
+  EXPECT_EQ(device.eraseCount(), 0);  // the erase never reached it
+  bus.setHostTick(50);
+  ASSERT_EQ(bus.enumerate().size(), 1u);
+  EXPECT_EQ(device.mode(), Mode::Normal);
+  EXPECT_EQ(bus.enumerate()[0].productString, "Korvel 3.0");
+  Host again(bus, device);
+  EXPECT_EQ(again.ask({7}).at(1), 8);              // its own firmware's version reply
+  EXPECT_EQ(h(again.ask({92})), "04 04 5C 9C");    // which knows no erase
+  EXPECT_EQ(device.eraseCount(), 0);
+}
+
 TEST(EmulatorPlugging, GoToKernelReenumeratesWithTheSameSerialNumber) {
   DeviceConfig config = twoMenuDevice();
   config.reenumerateGap = 50;

@@ -125,6 +125,97 @@ TEST_F(Engine, KernelEntrySkipsGokernelAndShortensTheFollowingPause) {
   EXPECT_EQ(takeQueue(), QList<QByteArray>{bytes({128, 16})});
 }
 
+// The device under update identified itself again, in its own firmware or in
+// its loader, at each point of the script where it may have been lost.
+// Where the engine counts on the loader (from the kernel entry up to the
+// reset) a device back in its own firmware is sent to its kernel again and
+// the code goes again from the erase (or, without one, the hexdump), every
+// record from the first; elsewhere the engine goes on as it did.
+TEST_F(Engine, ADeviceBackInItsOwnFirmwareWhereTheLoaderIsCountedOnGoesToItsKernelAndTheCodeAgain) {
+  const QStringList withErase{"gokernel", "pause 5", "erase", "pause 1", "hexdump",
+                              "reset",    "pause 2", "endscript"};
+  const QStringList withoutErase{"gokernel", "pause 5", "hexdump", "reset", "endscript"};
+  struct Case {
+    QStringList script;
+    qint64 state;
+    qint64 index;
+    bool inKernel;  // where the device came back
+    qint64 stateAfter;
+    qint64 indexAfter;
+    qint64 hexIndexAfter;  // before: 7
+  };
+  const Case cases[] = {
+      // Back in its own firmware where the loader is counted on.
+      {withErase, PF::kKernelWait, 1, false, PF::kEnterKernel, 1, 0},
+      {withErase, PF::kKernelReady, 1, false, PF::kEnterKernel, 1, 0},
+      {withErase, PF::kPause, 1, false, PF::kEnterKernel, 1, 0},
+      {withErase, PF::kEraseWait, 2, false, PF::kEnterKernel, 2, 0},
+      {withErase, PF::kPause, 3, false, PF::kEnterKernel, 2, 0},
+      {withErase, PF::kExecuteStep, 4, false, PF::kEnterKernel, 2, 0},
+      {withErase, PF::kSendRecord, 4, false, PF::kEnterKernel, 2, 0},
+      {withErase, PF::kRecordAckWait, 4, false, PF::kEnterKernel, 2, 0},
+      {withErase, PF::kExecuteStep, 5, false, PF::kEnterKernel, 2, 0},
+      {withoutErase, PF::kRecordAckWait, 2, false, PF::kEnterKernel, 2, 0},
+      // Back in its own firmware where it is expected there: as before.
+      {withErase, PF::kResetPause, 5, false, PF::kResetPause, 5, 7},
+      {withErase, PF::kResetWait, 5, false, PF::kExecuteStep, 6, 7},
+      {withErase, PF::kPause, 6, false, PF::kPause, 6, 7},
+      {withErase, PF::kExecuteStep, 7, false, PF::kExecuteStep, 7, 7},
+      {withErase, PF::kVantorUpdateKBootWait, 0, false, PF::kVantorUpdateEnterKBoot, 0, 7},
+      {withErase, PF::kVantorUpdateBootWait, 0, false, PF::kEnterKernel, 0, 7},
+      // Back in its loader: the lost request goes again, or the wait goes on.
+      {withErase, PF::kKernelWait, 1, true, PF::kKernelReady, 1, 7},
+      {withErase, PF::kEraseWait, 2, true, PF::kExecuteStep, 2, 7},
+      {withErase, PF::kRecordAckWait, 4, true, PF::kSendRecord, 4, 7},
+      {withErase, PF::kPause, 3, true, PF::kPause, 3, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " at step " << c.index
+                                    << (c.inKernel ? ", back in its loader" : ", back in its own firmware"));
+    script(c.script);
+    PF::state = c.state;
+    PF::programIndex = c.index;
+    PF::hexIndex = 7;
+    kv->inKernel = c.inKernel;
+    PF::TargetReacquired(kv);
+    EXPECT_EQ(PF::state, c.stateAfter);
+    EXPECT_EQ(PF::programIndex, c.indexAfter);
+    EXPECT_EQ(PF::hexIndex, c.hexIndexAfter);
+  }
+
+  // Sent to its kernel again, the script at the erase; once back in its
+  // loader the erase goes first.
+  script(withErase);
+  PF::state = PF::kRecordAckWait;
+  PF::programIndex = 4;
+  kv->inKernel = false;
+  PF::TargetReacquired(kv);
+  PF::Manager(kv);
+  EXPECT_EQ(takeQueue(), QList<QByteArray>{bytes({86})});
+  EXPECT_EQ(PF::state, PF::kKernelWait);
+  EXPECT_EQ(PF::programIndex, 2);
+  kv->inKernel = true;
+  PF::TargetReacquired(kv);
+  PF::Manager(kv);  // ready in the kernel
+  PF::Manager(kv);
+  EXPECT_EQ(takeQueue(), QList<QByteArray>{bytes({92})});
+  EXPECT_EQ(PF::state, PF::kEraseWait);
+
+  // A script that begins with two gokernel steps: the first stands for the
+  // kernel entry; a second entry, the script under way, skips nothing more.
+  kv->inKernel = false;
+  start({"gokernel", "gokernel", "pause 30", "erase", "endscript"});
+  PF::Manager(kv);  // no co-processor
+  PF::Manager(kv);  // kernel entry
+  EXPECT_EQ(PF::programIndex, 1);
+  takeQueue();
+  PF::TargetReacquired(kv);
+  PF::Manager(kv);
+  EXPECT_EQ(takeQueue(), QList<QByteArray>{bytes({86})});
+  EXPECT_EQ(PF::programIndex, 1);
+  EXPECT_EQ(PF::programScript[2].argument, "30");
+}
+
 TEST_F(Engine, APauseEndsOnTheSystemTicksOfTheClockSeam) {
   struct Case {
     QString argument;

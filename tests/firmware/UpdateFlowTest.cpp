@@ -254,9 +254,12 @@ TEST_F(Update, MalformedFilesAreRefusedBeforeAnythingIsSent) {
 
 // The device drops off the bus as a write step writes its request, so the
 // loss is first seen by the write. It comes back on the path it had (the
-// kernel reuses the first free hidraw minor) or on a new one, is found
-// again, recognised by its serial number, and the update goes on to its
-// end; meanwhile discovery still finds a second device plugged in.
+// kernel reuses the first free hidraw minor) or on a new one, in the mode it
+// was in or in its own firmware (as after a power loss), is found again,
+// recognised by its serial number, and the update goes on to its end;
+// meanwhile discovery still finds a second device plugged in. A device back
+// in its own firmware where the update counts on its loader is sent to its
+// kernel again and takes the erase and every record again.
 TEST(UpdateDropOff, ADeviceLostInAWriteStepIsFoundAgainAndTheUpdateGoesOn) {
   constexpr emulator::Time kGap = 300;
   const QString kSecondSerial = QStringLiteral("S777");
@@ -266,17 +269,33 @@ TEST(UpdateDropOff, ADeviceLostInAWriteStepIsFoundAgainAndTheUpdateGoesOn) {
     int subCommand;
     int nth;  // the nth such request is the one lost
     bool coProcessor;
+    emulator::Mode lostIn;  // the mode the device is in when it is lost
+    bool loaderExpected;    // where the update then counts on the device's loader
   };
+  using emulator::Mode;
   const Step steps[] = {
-      {"go to kernel", 86, emulator::kAnyCommand, 1, false},
-      {"erase", 92, emulator::kAnyCommand, 1, false},
-      {"S-record", 84, emulator::kAnyCommand, 3, false},
-      {"reset", 88, emulator::kAnyCommand, 1, false},
-      {"co-processor bootloader", 128, 240, 1, true},
+      {"go to kernel", 86, emulator::kAnyCommand, 1, false, Mode::Normal, true},
+      {"erase", 92, emulator::kAnyCommand, 1, false, Mode::Kernel, true},
+      {"S-record", 84, emulator::kAnyCommand, 3, false, Mode::Kernel, true},
+      {"reset", 88, emulator::kAnyCommand, 1, false, Mode::Kernel, false},
+      {"co-processor bootloader", 128, 240, 1, true, Mode::Normal, false},
+  };
+  struct Return {
+    const char* name;
+    bool samePath;
+    std::optional<Mode> mode;  // none: the mode it was in
+  };
+  // Where the device is lost in its own firmware, the last two rows come
+  // back alike.
+  const Return returns[] = {
+      {"back on the same path", true, std::nullopt},
+      {"back on a new path", false, std::nullopt},
+      {"back in its own firmware on the same path", true, Mode::Normal},
   };
   for (const Step& step : steps) {
-    for (const bool samePath : {true, false}) {
-      SCOPED_TRACE(std::string(step.name) + (samePath ? ", back on the same path" : ", back on a new path"));
+    for (const Return& back : returns) {
+      SCOPED_TRACE(std::string(step.name) + ", " + back.name);
+      const bool samePath = back.samePath;
       UpdateRun run;
       run.d.bus.setPathNaming(samePath ? emulator::Bus::PathNaming::LowestFree : emulator::Bus::PathNaming::Fresh);
       emulator::DeviceConfig config = plainDevice();
@@ -305,7 +324,7 @@ TEST(UpdateDropOff, ADeviceLostInAWriteStepIsFoundAgainAndTheUpdateGoesOn) {
 
       run.startUpdate(msf.write(run.dir), /*caution=*/!step.coProcessor);
       ASSERT_TRUE(run.window);
-      device.dropOffOnRequest(step.command, step.subCommand, step.nth, kGap);
+      device.dropOffOnRequest(step.command, step.subCommand, step.nth, kGap, back.mode);
       run.window->LoadSoftwareButton->click();
       ASSERT_TRUE(
           run.d.runUntil([&] { return run.log.contains("_ERR: PopMsgQueue(): USB Write Error!"); }, kUpdateTicks));
@@ -333,6 +352,12 @@ TEST(UpdateDropOff, ADeviceLostInAWriteStepIsFoundAgainAndTheUpdateGoesOn) {
       if (step.coProcessor) {
         EXPECT_EQ(device.config().vantor->swVersion, "1.10");
       }
+      // Taken into its loader again only where the update counted on it and
+      // the device came back in its own firmware.
+      const bool takenAgain = step.loaderExpected && back.mode.value_or(step.lostIn) == Mode::Normal;
+      EXPECT_EQ(
+          run.log.lines.filter("_ERR: ProgramFirmware.TargetReacquired(): Target reacquired in its own firmware").size(),
+          takenAgain ? 1 : 0);
     }
   }
 }
