@@ -147,7 +147,7 @@ void Init(quint16 port, std::chrono::milliseconds idleTimeout) {
   server()->setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
     responder.write(QByteArray(), QHttpServerResponder::HeaderList{}, QHttpServerResponder::StatusCode::NotFound);
   });
-  auto* tcp = new HttpListener({kMaxConnections, idleTimeout, kMaxRequestBytes}, server().get());
+  auto* tcp = new HttpListener({kMaxConnections, idleTimeout, kMaxRequestBytes, kMaxUnsentBytes}, server().get());
   // The loopback address only: the endpoint is for this machine's own clients.
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     HalvCore::Log(3, QStringLiteral("HTTP.Init(): cannot listen on 127.0.0.1:") + QString::number(port) +

@@ -14,8 +14,9 @@ class QHttpServerResponse;
 // Control as a selection. It listens on the loopback address only and
 // answers only requests addressed to a loopback name, so no web page can
 // reach it through a name that resolves to this machine. No local client can
-// make it hold much: it serves a few connections at a time, closes idle ones
-// and refuses large requests unread (see HttpListener).
+// make it hold much: it serves a few connections at a time, closes idle ones,
+// refuses large requests unread and reads no further from a client that
+// does not take its replies (see HttpListener).
 namespace HTTP {
 
 // Connections served at a time; further ones wait unaccepted.
@@ -25,6 +26,9 @@ inline constexpr int kMaxConnections = 10;
 inline constexpr std::chrono::milliseconds kIdleTimeout{5000};
 // A request's line, headers and body together; a larger one gets 413.
 inline constexpr qint64 kMaxRequestBytes = 64 * 1024;
+// Replies not yet sent on a connection; beyond this nothing more is read
+// from it until its client takes them.
+inline constexpr qint64 kMaxUnsentBytes = 64 * 1024;
 
 // Starts the endpoint on the port (0: any free port, for tests; tests also
 // shorten the idle time). A port that cannot be opened is logged; the

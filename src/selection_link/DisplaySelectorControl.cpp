@@ -10,7 +10,6 @@
 #include "app/AppImages.h"
 #include "core/HalvCore.h"
 #include "core/PrefManager.h"
-#include "platform/MsTimer.h"
 #include "platform/Screens.h"
 
 namespace {
@@ -38,14 +37,11 @@ void outline(QPainter& g, int x, int y, int w, int h, QRgb ink) {
 int cut(double value) { return int(value); }
 }  // namespace
 
-DisplaySelectorControl::DisplaySelectorControl(QWidget* parent) : QWidget(parent), restartTimer(MsTimer::create()) {
+DisplaySelectorControl::DisplaySelectorControl(QWidget* parent) : QWidget(parent) {
   resize(kDesignWidth, kDesignHeight);
   setFocusPolicy(Qt::NoFocus);
-  restartTimer->setCallback([this] { FramepickerIPC::SelectorActivate(restartDevice.lock()); });
   Event_Open();
 }
-
-DisplaySelectorControl::~DisplaySelectorControl() = default;
 
 void DisplaySelectorControl::Event_Open() {
   buffer = QImage(size(), QImage::Format_RGB32);
@@ -114,25 +110,8 @@ void DisplaySelectorControl::MouseUp(int x, int y) {
   PrefManager::SetPref(QStringLiteral("active-screen"), QString::number(n));
   Update();
   update();
-  if (FramepickerIPC::Talk && FramepickerIPC::Talk->state() == QLocalSocket::ConnectedState) RestartFramepicker();
-}
-
-void DisplaySelectorControl::RestartFramepicker() {
-  // A restart already under way brings Framepicker up on the latest choice,
-  // for the device it served before the first click.
-  if (restartTimer->isActive()) return;
-  restartDevice = FramepickerIPC::activeTavi;
-  FramepickerIPC::SelectorDeactivate();
-  // The Framepicker being replaced is gone for good: the end of its
-  // connection must not set the link and the switch back to "not running"
-  // while the new one starts.
-  FramepickerIPC::ReleaseSockets();
-  // Until the new one connects the link is starting: the switch stops it
-  // rather than starting a second one, and a colour picked meanwhile waits for
-  // the connection.
-  FramepickerIPC::taviAppStatus = FramepickerIPC::kStarting;
-  // A timer, not a wait: the device links keep ticking meanwhile.
-  restartTimer->start(kRestartPauseMs, false);
+  if (FramepickerIPC::Talk && FramepickerIPC::Talk->state() == QLocalSocket::ConnectedState)
+    FramepickerIPC::RestartFramepicker();
 }
 
 void DisplaySelectorControl::paintEvent(QPaintEvent*) {

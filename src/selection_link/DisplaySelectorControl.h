@@ -1,12 +1,8 @@
 #pragma once
 #include <QImage>
 #include <QWidget>
-#include <memory>
 
 #include "core/HalvCoreGUI.h"
-
-class Korvel;
-class MsTimer;
 
 // The screen chooser of the Settings window's Selection page: a miniature of
 // the desktop, every screen at its true relative place and size, the screen
@@ -18,11 +14,8 @@ class DisplaySelectorControl : public QWidget {
  public:
   static constexpr int kDesignWidth = 480;
   static constexpr int kDesignHeight = 320;
-  // How long a restarted Framepicker is given to go before the new one starts.
-  static constexpr int kRestartPauseMs = 250;
 
   explicit DisplaySelectorControl(QWidget* parent = nullptr);
-  ~DisplaySelectorControl() override;
 
   // The panel's picture, made when the panel opens and redrawn by Update.
   QImage buffer;
@@ -44,10 +37,4 @@ class DisplaySelectorControl : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  void RestartFramepicker();
-
-  std::unique_ptr<MsTimer> restartTimer;
-  std::weak_ptr<Korvel> restartDevice;
 };

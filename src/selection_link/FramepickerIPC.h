@@ -67,13 +67,26 @@ QString FramepickerExecutable();
 // the link stays as it was before: not running, no active device.
 void SelectorActivate(const std::shared_ptr<Korvel>& device);
 // Forgets the active device and stops Framepicker; the status stays until
-// Framepicker's connection closes.
+// Framepicker's connection closes (but see QuitSelectionHelperApp).
 void SelectorDeactivate();
+// How long a Framepicker being replaced is given to go before the new one
+// starts.
+inline constexpr int kRestartPauseMs = 250;
+// Stops a connected Framepicker and, kRestartPauseMs later, starts a new one
+// for the device it served, so that it comes up on the screen chosen now.
+// Until the new one connects the link is starting. A restart already under
+// way is left to go on.
+void RestartFramepicker();
+// True while a restart waits to start the new Framepicker.
+bool RestartPending();
 // Opens the listening socket, makes the talking one and starts Framepicker.
 // False, with the reason logged and shown, when any of it fails.
 bool LaunchApp();
 // Sends Framepicker its quit message and stops this user's processes whose
 // executable is our own Framepicker, without waiting for it to quit itself.
+// A Framepicker that had not connected yet, or a restart still waiting,
+// leaves no connection whose end would bring the link to rest: then the stop
+// itself does (the restart is cancelled, the sockets go, not running).
 void QuitSelectionHelperApp();
 void KillFramepicker();
 

@@ -13,7 +13,9 @@
 #include "FramepickerIPC.h"
 #include "SelectionLinkHost.h"
 #include "core/HalvCore.h"
+#include "device/link/Korvel.h"
 #include "platform/LocalSockets.h"
+#include "platform/MsTimer.h"
 
 namespace FramepickerIPC {
 namespace {
@@ -25,6 +27,36 @@ bool failLaunch(const QString& reason) {
   ReleaseSockets();
   SelectionLinkHost::TellLaunchFailed(reason);
   return false;
+}
+
+// The restart's timer, made anew by each restart, and the device the new
+// Framepicker is for.
+std::unique_ptr<MsTimer>& restartTimer() {
+  static std::unique_ptr<MsTimer> timer;
+  return timer;
+}
+std::weak_ptr<Korvel>& restartTavi() {
+  static std::weak_ptr<Korvel> device;
+  return device;
+}
+
+void cancelRestart() {
+  if (restartTimer()) restartTimer()->stop();
+  restartTavi().reset();
+}
+
+void restartNow() {
+  const std::shared_ptr<Korvel> device = restartTavi().lock();
+  restartTavi().reset();
+  // A device closed while the old Framepicker went has nothing left to show:
+  // the link comes to rest as it does when Framepicker ends.
+  if (!device || device->commControlState == Korvel::kStateClosed) {
+    HalvCore::Log(1, QStringLiteral("FramepickerIPC.RestartFramepicker(): the device has gone, not started again"));
+    taviAppStatus = kNotRunning;
+    SelectionLinkHost::SetToggleTexts(kShowSelection, kShowFramepicker);
+    return;
+  }
+  SelectorActivate(device);
 }
 
 void releaseLater(QObject* object) {
@@ -132,9 +164,39 @@ void TaviListener_Error(qint64 code) {
   taviAppStatus = kNotRunning;
 }
 
+void RestartFramepicker() {
+  if (RestartPending()) return;
+  const std::shared_ptr<Korvel> device = activeTavi.lock();
+  SelectorDeactivate();
+  // The Framepicker being replaced is gone for good: the end of its
+  // connection must not set the link and the switch back to "not running"
+  // while the new one starts.
+  ReleaseSockets();
+  // Until the new one connects the link is starting: the switch stops it
+  // rather than starting a second one, and a colour picked meanwhile waits for
+  // the connection.
+  taviAppStatus = kStarting;
+  restartTavi() = device;
+  // A timer, not a wait: the device links keep ticking meanwhile.
+  restartTimer() = MsTimer::create();
+  restartTimer()->setCallback(restartNow);
+  restartTimer()->start(kRestartPauseMs, false);
+}
+
+bool RestartPending() { return restartTimer() && restartTimer()->isActive(); }
+
 void QuitSelectionHelperApp() {
   if (Talk) SendTaviMsg(IpcFrame::KindPayload(IpcFrame::kQuit), true);
   KillFramepicker();
+  // Stopped before it connected, Framepicker leaves no connection whose end
+  // would set the link at rest, and a restart still waiting would bring it
+  // back: the stop itself ends both.
+  if (taviAppStatus == kStarting && Listen.isNull()) {
+    if (RestartPending()) HalvCore::Log(1, QStringLiteral("FramepickerIPC.QuitSelectionHelperApp(): restart cancelled"));
+    cancelRestart();
+    ReleaseSockets();
+    taviAppStatus = kNotRunning;
+  }
 }
 
 void KillFramepicker() {

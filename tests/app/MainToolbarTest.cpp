@@ -102,14 +102,16 @@ TEST_F(MainWindowTest, FramepickerSwitchStartsOnlyFromNotRunningForASelectedDevi
   EXPECT_EQ(bar->ScreenSelectTB->text(), "Hide Selection");
   EXPECT_EQ(menuItem->text(), "Hide Selection");
 
-  // Still starting: the switch stops it again.
+  // Still starting: the switch stops it again. No connection was made whose
+  // end would bring the link to rest, so the stop does.
   window->myToolbar_Action(bar, bar->ScreenSelectTB);
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
+  EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kNotRunning);
+  EXPECT_TRUE(FramepickerIPC::TaviListener.isNull());
   EXPECT_EQ(bar->ScreenSelectTB->text(), "Show Selection");
   EXPECT_EQ(menuItem->text(), "Show Selection");
 
   // The menu command applies the same rule to the same button.
-  FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
   EXPECT_FALSE(MainMenu::Dispatch("MI_ShowFramepicker"));
   EXPECT_EQ(bar->ScreenSelectTB->text(), "Hide Selection");
   EXPECT_EQ(menuItem->text(), "Hide Selection");

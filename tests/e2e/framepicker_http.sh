@@ -4,7 +4,9 @@
 # to another, gets 413 and hardly raises the program's resident size; 50
 # idle connections hold a request back until the served ones time out and
 # the rest go; 1,100 connections at once leave nothing behind once they
-# close; and a reply declares no content type.
+# close; 30 s of pipelined requests whose replies are never read hardly
+# raise the resident size while another client is answered; 80 requests in
+# one write get 80 answers; and a reply declares no content type.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
@@ -31,5 +33,7 @@ for path in /tavi /nowhere; do
 done
 python3 "$client" idle "$FP" || fail "50 idle connections"
 python3 "$client" flood "$FP" || fail "1,100 connections at once"
+python3 "$client" together "$FP" || fail "80 requests in one write"
+python3 "$client" unread "$FP" || fail "a client that never reads its replies"
 kill -0 "$FP" 2>/dev/null || fail "Framepicker ended"
 echo "framepicker_http: ok"

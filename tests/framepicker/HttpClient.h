@@ -2,6 +2,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "framepicker/HTTP.h"
 
@@ -52,6 +53,34 @@ inline Reply readReply(QTcpSocket& socket, int timeoutMs = 5000) {
       timeoutMs));
   reply.status = reply.head.mid(9, 3).toInt();
   return reply;
+}
+
+// Replies read one after another from the socket until `count` have come or
+// none comes in time; each with its head and as many body bytes as its
+// Content-Length gives.
+inline std::vector<Reply> readReplies(QTcpSocket& socket, int count, int timeoutMs = 5000) {
+  std::vector<Reply> replies;
+  QByteArray received;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        received += socket.readAll();
+        for (;;) {
+          const qsizetype end = received.indexOf("\r\n\r\n");
+          if (end < 0) break;
+          Reply reply;
+          reply.head = received.first(end);
+          const qsizetype at = reply.head.toLower().indexOf("content-length:");
+          const qsizetype length = at < 0 ? 0 : reply.head.mid(at + 15).split('\r').first().trimmed().toLongLong();
+          if (received.size() < end + 4 + length) break;
+          reply.body = received.mid(end + 4, length);
+          reply.status = reply.head.mid(9, 3).toInt();
+          replies.push_back(reply);
+          received.remove(0, end + 4 + length);
+        }
+        return int(replies.size()) >= count;
+      },
+      timeoutMs));
+  return replies;
 }
 
 // One request on a connection of its own.

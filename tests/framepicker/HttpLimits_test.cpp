@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -205,6 +206,109 @@ TEST_F(HttpLimitsTest, ALargerRequestGets413OnEveryPathBeforeItIsRead) {
     socket->write(requestOfSize("/tavi", kMax * 2 / 3, Padding::Body));
     EXPECT_EQ(readReply(*socket).status, 200) << i;
   }
+}
+
+// Requests sent in one write are each held to the bound on their own, and
+// each is answered, however the socket's buffer cuts them.
+TEST_F(HttpLimitsTest, RequestsThatArriveTogetherAreEachHeldToTheBound) {
+  HTTP::Init(0);
+  constexpr qint64 kMax = HTTP::kMaxRequestBytes;
+  const QByteArray small = requestOfSize("/tavi", 948, Padding::Header);
+  // Sixty-four of these fill the socket's buffer to its last byte.
+  const QByteArray fitting = requestOfSize("/tavi", 1024, Padding::Header);
+  const struct {
+    const char* name;
+    QByteArray sent;
+    std::vector<int> statuses;
+  } cases[] = {
+      {"80 requests of 948 bytes", small.repeated(80), std::vector<int>(80, 200)},
+      {"100 requests of 1,024 bytes", fitting.repeated(100), std::vector<int>(100, 200)},
+      {"a small request and one of 64 KiB", small + requestOfSize("/tavi", kMax, Padding::Body), {200, 200}},
+      {"a small request and one of 64 KiB + 1", small + requestOfSize("/tavi", kMax + 1, Padding::Body), {200, 413}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<QTcpSocket> socket = connectToEndpoint();
+    ASSERT_TRUE(socket);
+    socket->write(c.sent);
+    std::vector<int> statuses;
+    for (const Reply& reply : readReplies(*socket, int(c.statuses.size()))) statuses.push_back(reply.status);
+    EXPECT_EQ(statuses, c.statuses);
+    if (c.statuses.back() == 413) EXPECT_TRUE(closedByServer(*socket));
+  }
+}
+
+// A client of its own thread pipelines small complete requests and never
+// reads a reply; when the endpoint closes it, it connects again.
+struct UnreadFlood {
+  std::atomic<bool> stop{false};
+  std::atomic<int> connections{0};
+  // A send that could not go on: the endpoint had stopped reading.
+  std::atomic<bool> heldBack{false};
+};
+
+void floodUnread(sockaddr_in address, UnreadFlood* flood) {
+  const QByteArray batch = QByteArray("GET /tavi HTTP/1.1\r\nHost: localhost\r\n\r\n").repeated(100);
+  while (!flood->stop) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const timeval timeout{0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // Small buffers of its own, so that what the system holds for it is
+    // soon full and the endpoint's part shows within the test's time.
+    const int bufferBytes = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      ++flood->connections;
+      // Whole requests only: a send cut short goes on where it stopped.
+      for (qsizetype at = 0; !flood->stop;) {
+        const ssize_t n = ::send(fd, batch.constData() + at, size_t(batch.size() - at), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          flood->heldBack = true;
+          continue;
+        }
+        if (n <= 0) break;
+        at = (at + n) % batch.size();
+      }
+    }
+    ::close(fd);
+  }
+}
+
+TEST_F(HttpLimitsTest, AClientThatDoesNotReadItsRepliesIsHeldBackWhileOthersAreServed) {
+  constexpr auto kIdle = 1000ms;
+  HTTP::Init(0, kIdle);
+  QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+  ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
+  clearRefs.close();
+  const qint64 before = statusKiB("VmRSS");
+  ASSERT_GT(before, 0);
+
+  UnreadFlood flood;
+  std::thread client(floodUnread, endpointAddress(), &flood);
+  // Another client is answered at once all along.
+  QElapsedTimer clock;
+  clock.start();
+  int answered = 0;
+  while (clock.elapsed() < 4 * kIdle.count()) {
+    QElapsedTimer asked;
+    asked.start();
+    const int status = request("GET", "/tavi").status;
+    EXPECT_EQ(status, 200) << "at " << clock.elapsed() << " ms";
+    EXPECT_LT(asked.elapsed(), 1000) << "at " << clock.elapsed() << " ms";
+    if (status == 200) ++answered;
+    QTest::qWait(200);
+  }
+  flood.stop = true;
+  client.join();
+
+  const qint64 peak = statusKiB("VmHWM");
+  EXPECT_LT(peak - before, 1024) << before << " KiB before, " << peak << " KiB at the peak";
+  EXPECT_GE(answered, 10);
+  EXPECT_TRUE(flood.heldBack) << "the endpoint read all that was sent";
+  // Held back past the idle time, the connection is closed, again and again.
+  EXPECT_GE(flood.connections, 2);
+  EXPECT_TRUE(log.contains(QStringLiteral("INFO: HTTP: a connection that does not take its replies closed")));
 }
 
 // A client of its own thread posts 400 MiB in a blocking loop, as fast as

@@ -161,7 +161,7 @@ TEST_F(ChooserTest, ChoosingWhileConnectedRestartsFramepickerOnTheNewScreen) {
   EXPECT_TRUE(FramepickerIPC::Listen.isNull());
   EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kStarting);
   first.reset();  // it quits
-  clock.advance(DisplaySelectorControl::kRestartPauseMs - 1);
+  clock.advance(FramepickerIPC::kRestartPauseMs - 1);
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
   clock.advance(1);
   EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kStarting);
@@ -190,13 +190,13 @@ TEST_F(ChooserTest, ColourPickedWhileFramepickerRestartsWaitsForTheNewConnection
 
   chooser->MouseUp(105, 156);
   EXPECT_EQ(first->read(5).toHex(' ').toUpper(), "05 01 01 F0 09");
-  clock.advance(DisplaySelectorControl::kRestartPauseMs / 2);
+  clock.advance(FramepickerIPC::kRestartPauseMs / 2);
   EXPECT_NO_THROW(settings.ColorPicker1_ColorSelected(QColor(0x12, 0x34, 0x56)));
   EXPECT_EQ(FramepickerIPC::selectionFrameColor, 0x123456u);
   EXPECT_EQ(PrefManager::GetPref(QStringLiteral("frameColor")), "&h00123456");
   first.reset();
 
-  clock.advance(DisplaySelectorControl::kRestartPauseMs / 2);
+  clock.advance(FramepickerIPC::kRestartPauseMs / 2);
   EXPECT_EQ(FramepickerIPC::activeTavi.lock(), device);
   FramepickerPeer second;
   ASSERT_TRUE(second.start());

@@ -33,6 +33,7 @@
 #include "platform/Screens.h"
 #include "selection_link/DisplaySelectorControl.h"
 #include "selection_link/FramepickerIPC.h"
+#include "selection_link/SelectionLinkHost.h"
 #include "FramepickerPeer.h"
 #include "support/FramepickerStandIn.h"
 #include "support/LogCapture.h"
@@ -285,7 +286,7 @@ TEST_F(FramepickerRunTest, EveryWayTheSocketsGoLeavesTheLinkNotConnected) {
        [&](FramepickerPeer&, DisplaySelectorControl& chooser) {
          chooser.MouseUp(105, 156);
          QFile::remove(executable);
-         clock.advance(DisplaySelectorControl::kRestartPauseMs);
+         clock.advance(FramepickerIPC::kRestartPauseMs);
        }},
       {"the sockets are released", [](FramepickerPeer&, DisplaySelectorControl&) { FramepickerIPC::ReleaseSockets(); }},
       {"Framepicker closes its connection",
@@ -319,6 +320,62 @@ TEST_F(FramepickerRunTest, EveryWayTheSocketsGoLeavesTheLinkNotConnected) {
       FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
       FramepickerIPC::activeTavi.reset();
     }
+  }
+  Screens::setFake(std::nullopt);
+}
+
+// A restart leaves a quarter second between the old Framepicker and the new.
+// Whatever stops the selection meanwhile (the switch, its menu command, the
+// quit, the served device closing) ends the restart: half a second later no
+// Framepicker has been started, and the switch offers to show it again.
+TEST_F(FramepickerRunTest, WhateverStopsTheSelectionDuringARestartEndsIt) {
+  Screens::setFake(QVector<Screens::Screen>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)},
+                                            {QRect(-1280, 0, 1280, 1024), QRect(-1280, 0, 1280, 1024)}});
+  FakeClock clock;
+  MainToolbar* bar = window->myToolbar;
+  const struct {
+    const char* name;
+    std::function<void(const std::shared_ptr<Korvel>&)> stop;
+    const char* toolbarText;
+    const char* menuText;
+  } cases[] = {
+      {"the toolbar switch", [&](const auto&) { window->myToolbar_Action(bar, bar->ScreenSelectTB); },
+       "Show Selection", "Show Selection"},
+      {"the menu command", [](const auto&) { MainMenu::Dispatch("MI_ShowFramepicker"); }, "Show Selection",
+       "Show Selection"},
+      {"quitting Korvel Control",
+       [](const auto&) {
+         theApp()->Event_CancelClose();
+         theApp()->KVDetectionEnable();
+       },
+       nullptr, nullptr},
+      {"the device closing", [](const auto& served) { served->Close(true); }, "Show Selection", "Show Framepicker"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<Korvel> served = makeDevice("S2");
+    DisplaySelectorControl chooser;
+    FramepickerIPC::SelectorActivate(served);
+    SelectionLinkHost::SetToggleTexts("Hide Selection", "Hide Selection");
+    auto first = std::make_unique<FramepickerPeer>();
+    ASSERT_TRUE(first->start());
+    first->read(10);
+
+    chooser.MouseUp(105, 156);
+    ASSERT_TRUE(FramepickerIPC::RestartPending());
+    first.reset();
+    clock.advance(FramepickerIPC::kRestartPauseMs / 2);
+    c.stop(served);
+    clock.advance(500);
+
+    EXPECT_FALSE(FramepickerIPC::RestartPending());
+    EXPECT_TRUE(FramepickerIPC::TaviListener.isNull()) << "a Framepicker was started";
+    EXPECT_FALSE(QFile::exists(FramepickerIPC::listenPath));
+    EXPECT_EQ(FramepickerIPC::activeTavi.lock(), nullptr);
+    EXPECT_EQ(FramepickerIPC::taviAppStatus, FramepickerIPC::kNotRunning);
+    if (!c.toolbarText) continue;  // the program ends
+    EXPECT_EQ(bar->ScreenSelectTB->text(), c.toolbarText);
+    EXPECT_EQ(MainMenu::Item("MI_ShowFramepicker")->text(), c.menuText);
   }
   Screens::setFake(std::nullopt);
 }

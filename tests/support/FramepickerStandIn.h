@@ -18,6 +18,8 @@ class FramepickerStandIn {
     FramepickerIPC::talkPath = sockets.filePath(QStringLiteral("korveltavi"));
   }
   ~FramepickerStandIn() {
+    // A restart still waiting would start Framepicker in a later test.
+    if (FramepickerIPC::RestartPending()) FramepickerIPC::QuitSelectionHelperApp();
     FramepickerIPC::ReleaseSockets();
     FramepickerIPC::taviAppStatus = FramepickerIPC::kNotRunning;
     FramepickerIPC::activeTavi.reset();

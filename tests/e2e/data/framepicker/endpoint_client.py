@@ -5,6 +5,10 @@
                                        the rise of the program's resident size
     endpoint_client.py idle PID        50 idle connections, then a request
     endpoint_client.py flood PID       1,100 connections at once, then a request
+    endpoint_client.py unread PID      30 s of pipelined requests whose replies
+                                       are never read, beside a client that is
+                                       answered all along
+    endpoint_client.py together PID    80 requests of 948 bytes in one write
 
 Each prints what it saw, one fact a line; a failed expectation ends it with
 status 1 and a line saying what failed.
@@ -174,6 +178,131 @@ def flood(pid):
         fail("the request was not answered at once")
 
 
+def reset_peak(pid):
+    """Starts the peak of the resident size afresh; False where that is not allowed."""
+    try:
+        with open("/proc/%d/clear_refs" % pid, "w") as clear:
+            clear.write("5")
+        return True
+    except OSError:
+        return False
+
+
+def replies(sock, count, timeout):
+    """The status codes of up to count replies read one after another."""
+    sock.settimeout(timeout)
+    received = b""
+    statuses = []
+    try:
+        while len(statuses) < count:
+            end = received.find(b"\r\n\r\n")
+            if end < 0:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+                continue
+            head = received[:end].decode("latin-1")
+            length = 0
+            for line in head.split("\r\n")[1:]:
+                name, _, value = line.partition(":")
+                if name.strip().lower() == "content-length":
+                    length = int(value)
+            if len(received) < end + 4 + length:
+                chunk = sock.recv(65536)
+                if not chunk:
+                    break
+                received += chunk
+                continue
+            statuses.append(int(head.split(" ")[1]))
+            received = received[end + 4 + length:]
+    except (socket.timeout, ConnectionError):
+        pass
+    return statuses
+
+
+def unread(pid):
+    peak_field = "VmHWM" if reset_peak(pid) else None
+    before = status_kib(pid, "VmRSS")
+    samples = [before]
+    done = threading.Event()
+    flood = {"connections": 0, "held": False}
+
+    def pipeline():
+        # About as fast as the endpoint answers, so that the requests do not
+        # pile up unread in front of it: it is the replies that would pile up.
+        batch = REQUEST * 8
+        while not done.is_set():
+            try:
+                sock = connect()
+            except OSError:
+                continue
+            flood["connections"] += 1
+            sock.settimeout(0.2)
+            at = 0
+            try:
+                while not done.is_set():
+                    try:
+                        # Whole requests only: a send cut short goes on where it stopped.
+                        at = (at + sock.send(batch[at:])) % len(batch)
+                    except socket.timeout:
+                        flood["held"] = True
+                    if at == 0:
+                        time.sleep(0.001)
+            except OSError:
+                pass
+            sock.close()
+
+    def sample():
+        while not done.is_set():
+            samples.append(status_kib(pid, "VmRSS"))
+            time.sleep(0.05)
+
+    threads = [threading.Thread(target=pipeline), threading.Thread(target=sample)]
+    for thread in threads:
+        thread.start()
+    start = time.monotonic()
+    asked = 0
+    slow = []
+    while time.monotonic() - start < 30:
+        asked += 1
+        began = time.monotonic()
+        asker = connect()
+        asker.sendall(REQUEST)
+        status = reply_status(asker, 5)
+        asker.close()
+        took = time.monotonic() - began
+        if status != 200 or took > 2:
+            slow.append("%d after %.1f s" % (status, took))
+        time.sleep(0.5)
+    done.set()
+    for thread in threads:
+        thread.join()
+    peak = status_kib(pid, peak_field) if peak_field else max(samples)
+    print("%d requests answered beside it, %d not at once; %d connections of the unread client, its sending held "
+          "back: %s; resident %d KiB before, %d KiB at the peak"
+          % (asked, len(slow), flood["connections"], flood["held"], before, peak))
+    if slow:
+        fail("requests beside it were not answered at once: " + ", ".join(slow))
+    if flood["connections"] < 2:
+        fail("the unread client was never closed")
+    if peak - before >= 1024:
+        fail("the resident size rose by %d KiB" % (peak - before))
+
+
+def together(pid):
+    head = b"GET /tavi HTTP/1.1\r\nHost: localhost\r\nX-Padding: "
+    one = head + b"a" * (948 - len(head) - 4) + b"\r\n\r\n"
+    sock = connect()
+    sock.sendall(one * 80)
+    statuses = replies(sock, 80, 5)
+    sock.close()
+    print("80 requests of %d bytes in one write: %d replies, %d of them 200"
+          % (len(one), len(statuses), statuses.count(200)))
+    if statuses != [200] * 80:
+        fail("the replies were %s" % statuses)
+
+
 def main():
     command, pid = sys.argv[1], int(sys.argv[2])
     if command == "huge":
@@ -182,6 +311,10 @@ def main():
         idle(pid)
     elif command == "flood":
         flood(pid)
+    elif command == "unread":
+        unread(pid)
+    elif command == "together":
+        together(pid)
     else:
         fail("no command " + command)
 
