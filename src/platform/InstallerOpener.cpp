@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 extern char** environ;
 
@@ -28,32 +29,66 @@ void report(const Done& done, int code) {
       QCoreApplication::instance(), [done, code] { done(code); }, Qt::QueuedConnection);
 }
 
+PidfdOpen& pidfdReplacement() {
+  static PidfdOpen open;
+  return open;
+}
+
+int pidfdOpen(pid_t child) {
+  if (pidfdReplacement()) return pidfdReplacement()(child);
+  return int(::syscall(SYS_pidfd_open, child, 0));
+}
+
+// Without a pidfd, the opener's end is looked for this often.
+constexpr int kExitPollMs = 20;
+
 int statusOf(const siginfo_t& info) {
   return info.si_code == CLD_EXITED ? info.si_status : kSignalledStatusBase + info.si_status;
 }
 
+// Reaps the child if it has ended, with what it came to in code; false
+// while it runs. An error of waitid itself is reported as the code.
+bool reaped(pid_t child, int& code) {
+  siginfo_t info{};
+  if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG) == 0 && info.si_pid == 0) return false;
+  code = info.si_pid == child ? statusOf(info) : errno;
+  return true;
+}
+
 // A pidfd becomes readable when the child ends, so the event loop learns of
 // it like any socket, with no polling and no signal handler.
-void awaitExit(pid_t child, const Done& done) {
-  const int pidfd = int(::syscall(SYS_pidfd_open, child, 0));
-  if (pidfd < 0) {
-    const int error = errno;
-    // Not knowing how the opener ends is no success; it is reaped when it does.
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    report(done, error);
-    return;
-  }
+void awaitExitByPidfd(int pidfd, pid_t child, const Done& done) {
   auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read);
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidfd, child, done] {
-    siginfo_t info{};
-    if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG) == 0 && info.si_pid == 0) return;
-    const int code = info.si_pid == child ? statusOf(info) : errno;
+    int code = 0;
+    if (!reaped(child, code)) return;
     notifier->setEnabled(false);
     ::close(pidfd);
     notifier->deleteLater();
     done(code);
   });
+}
+
+// Where the kernel has no pidfd_open (before 5.3) or a sandbox forbids it,
+// the child is asked after on a short timer instead; the opener runs on
+// undisturbed either way.
+void awaitExitByPolling(pid_t child, const Done& done) {
+  auto* timer = new QTimer;
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, child, done] {
+    int code = 0;
+    if (!reaped(child, code)) return;
+    timer->stop();
+    timer->deleteLater();
+    done(code);
+  });
+  timer->start(kExitPollMs);
+}
+
+void awaitExit(pid_t child, const Done& done) {
+  const int pidfd = pidfdOpen(child);
+  if (pidfd >= 0) awaitExitByPidfd(pidfd, child, done);
+  else awaitExitByPolling(child, done);
 }
 
 void openWithDesktop(const QString& path, const Done& done) {
@@ -80,4 +115,6 @@ void Open(const QString& path, Done done) {
 }
 
 void setOpener(Opener opener) { replacement() = std::move(opener); }
+
+void setPidfdOpen(PidfdOpen open) { pidfdReplacement() = std::move(open); }
 }  // namespace InstallerOpener

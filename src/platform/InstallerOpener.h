@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <QString>
 #include <functional>
 
@@ -24,4 +26,10 @@ void Open(const QString& path, Done done);
 using Opener = std::function<void(const QString& path, Done done)>;
 // An empty opener restores the desktop's.
 void setOpener(Opener opener);
+
+// How the desktop's opener is watched: pidfd_open as the kernel offers it, a
+// descriptor or -1 with errno set. Tests replace it to play a kernel before
+// 5.3 or a sandbox that forbids the call; an empty one restores the kernel's.
+using PidfdOpen = std::function<int(pid_t child)>;
+void setPidfdOpen(PidfdOpen open);
 }  // namespace InstallerOpener

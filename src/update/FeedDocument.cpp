@@ -34,7 +34,9 @@ bool FeedDocument::parse(const QByteArray& text, qint64 maxBytes) {
   // before it starts.
   problem = FeedPrescan::Problem(text);
   if (!problem.isEmpty()) return false;
-  QXmlStreamReader reader(text);
+  // Given decoded text, the reader keeps to it: neither the first bytes nor
+  // a declaration can make it decode the feed as something else.
+  QXmlStreamReader reader(QString::fromUtf8(FeedPrescan::WithoutByteOrderMark(text)));
   // Prefixes are kept as written: a feed that uses "sparkle:" without
   // declaring it is still read, as its elements match by local name.
   reader.setNamespaceProcessing(false);

@@ -37,9 +37,17 @@ e2e_start() {
   E2E_OUT=$1
   mkdir -p "$E2E_OUT"
   E2E_HOME=$(mktemp -d)
-  export HOME=$E2E_HOME XDG_DATA_HOME=$E2E_HOME/data XDG_CACHE_HOME=$E2E_HOME/cache XDG_CONFIG_HOME=$E2E_HOME/config
-  mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
+  # The run's temporary files, the programs' own among them (an installer
+  # left for the opener, a firmware image of a program ended by a kill), go
+  # with the home when the run ends.
+  export HOME=$E2E_HOME XDG_DATA_HOME=$E2E_HOME/data XDG_CACHE_HOME=$E2E_HOME/cache XDG_CONFIG_HOME=$E2E_HOME/config \
+    TMPDIR=$E2E_HOME/tmp
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$TMPDIR"
   unset QT_QPA_PLATFORM
+  # The X server makes its socket folder when there is none and leaves it
+  # behind; a folder this run made goes again when it ends.
+  E2E_X11_FOLDER_MADE=
+  [ -e /tmp/.X11-unix ] || E2E_X11_FOLDER_MADE=1
   # E2E_SCREENS: the X server's screens, one 1280 x 1024 screen unless a script says otherwise.
   # shellcheck disable=SC2086
   Xvfb -displayfd 3 ${E2E_SCREENS:--screen 0 1280x1024x24} -nolisten tcp 3>"$E2E_HOME/display" >/dev/null 2>&1 &
@@ -55,6 +63,9 @@ e2e_stop() {
   [ -n "${E2E_APP:-}" ] && kill -KILL "$E2E_APP" 2>/dev/null || true
   [ -n "${E2E_APP:-}" ] && wait "$E2E_APP" 2>/dev/null || true
   kill "$E2E_XVFB" 2>/dev/null || true
+  wait "$E2E_XVFB" 2>/dev/null || true
+  # Only while it is empty: another X server's socket keeps it.
+  [ -n "${E2E_X11_FOLDER_MADE:-}" ] && rmdir /tmp/.X11-unix 2>/dev/null || true
   rm -rf "$E2E_HOME"
 }
 

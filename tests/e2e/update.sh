@@ -113,7 +113,7 @@ E2E_APP=
 [ "$(wc -l <"$opened")" -eq 1 ] || { echo "the installer was not handed over once:"; cat "$opened"; exit 1; }
 installer=$(cat "$opened")
 case "$installer" in
-  /tmp/korvel-update-*/install.exe) ;;
+  "$TMPDIR"/korvel-update-*/install.exe) ;;
   *) echo "installer written outside a private folder: $installer"; exit 1 ;;
 esac
 [ "$(stat -c %a "$(dirname "$installer")")" = 700 ] || { echo "the installer's folder is not private"; exit 1; }

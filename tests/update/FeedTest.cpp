@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QStringEncoder>
 
 #include "update/UpdaterEngine.h"
 
@@ -13,14 +14,16 @@ QString item(const QString& enclosureAttributes, const QString& more = QString()
   return QStringLiteral("<item><title>x</title>%1<enclosure %2/></item>").arg(more, enclosureAttributes);
 }
 
-QByteArray feed(const QString& items) {
+// A feed's rss element, without the XML declaration.
+QByteArray rss(const QString& items) {
   return QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
              "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
              "<channel><title>Korvel Control</title>%1</channel></rss>")
       .arg(items)
       .toUtf8();
 }
+
+QByteArray feed(const QString& items) { return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + rss(items); }
 
 QString enclosure(const QString& version, const QString& url = "https://h/i.bin",
                   const QString& length = "42", const QString& md5 = "abc") {
@@ -182,6 +185,154 @@ TEST(FeedTest, RefusesHostileShapesBeforeReadingThem) {
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_FALSE(reading.wellFormed);
     EXPECT_EQ(reading.error.toStdString(), c.error.toStdString());
+  }
+}
+
+// UTF-7 as RFC 2152 allows it: letters, digits, spaces and line ends
+// direct, every other character alone in a base64 run, so that none of the
+// ASCII marks the walk over the bytes looks for is left.
+QByteArray utf7(const QString& text) {
+  static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  QByteArray bytes;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '\n') {
+      bytes += char(u);
+      continue;
+    }
+    bytes += '+';
+    bytes += kBase64[u >> 10];
+    bytes += kBase64[(u >> 4) & 63];
+    bytes += kBase64[(u << 2) & 63];
+    bytes += '-';
+  }
+  return bytes;
+}
+
+// The hostile shapes again, written in each encoding Qt's reader would
+// decode by itself: by a byte-order mark, by the first bytes, or by the name
+// in the XML declaration. The walk over the bytes reads them as ASCII and
+// would find none of its marks; each is refused as not UTF-8 before the
+// reader runs. Sized so that even five bytes a character stay under the
+// feed's bound.
+TEST(FeedTest, RefusesHostileShapesInOtherEncodings) {
+  const qsizetype budget = (UpdaterEngine::kMaxFeedBytes - 4096) / 5;
+  auto repeated = [&](const QString& unit, qsizetype reserved) { return unit.repeated((budget - reserved) / unit.size()); };
+  const QString longEntity = "<!DOCTYPE rss [<!ENTITY v \"" + QString(4000, u'9') + "\">]>\n<rss>";
+  const struct {
+    const char* name;
+    QString text;
+  } shapes[] = {
+      {"attributes on one element", "<rss><channel><item><enclosure" + attributes(60000) + "/></item></channel></rss>"},
+      {"attribute defaults copied into every element",
+       "<!DOCTYPE rss [<!ATTLIST e" + attributes(100).replace("=\"\"", " CDATA \"x\"") + ">]>\n<rss>" +
+           repeated("<e/>", 4096) + "</rss>"},
+      {"parameter entities", "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY x 'y'>\">\n" + repeated("%p;", 100) + "]><rss/>"},
+      {"references to a long entity", longEntity + repeated("&v;", longEntity.size()) + "</rss>"},
+  };
+  const QString notUtf8 = QStringLiteral("a feed that is not UTF-8 (line 1)");
+  auto encoded = [](QStringConverter::Encoding encoding, bool byteOrderMark) {
+    return [=](const QString& text) {
+      QStringEncoder encoder(encoding, byteOrderMark ? QStringConverter::Flag::WriteBom
+                                                     : QStringConverter::Flag::Default);
+      return QByteArray(encoder(text));
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<QByteArray(const QString&)> encode;
+    QString error;
+  } encodings[] = {
+      {"UTF-16LE with a byte-order mark", encoded(QStringConverter::Utf16LE, true), notUtf8},
+      {"UTF-16LE", encoded(QStringConverter::Utf16LE, false), notUtf8},
+      {"UTF-16BE with a byte-order mark", encoded(QStringConverter::Utf16BE, true), notUtf8},
+      {"UTF-16BE", encoded(QStringConverter::Utf16BE, false), notUtf8},
+      {"UTF-32LE with a byte-order mark", encoded(QStringConverter::Utf32LE, true), notUtf8},
+      {"UTF-32BE", encoded(QStringConverter::Utf32BE, false), notUtf8},
+      {"UTF-7 named in the declaration",
+       [](const QString& text) { return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n" + utf7(text); },
+       QStringLiteral("an XML declaration naming an encoding other than UTF-8 (line 1)")},
+  };
+  for (const auto& shape : shapes) {
+    for (const auto& encoding : encodings) {
+      SCOPED_TRACE(std::string(shape.name) + " in " + encoding.name);
+      const QByteArray text = encoding.encode(shape.text);
+      ASSERT_LT(text.size(), UpdaterEngine::kMaxFeedBytes);
+      const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(text, "1", "?");
+      EXPECT_FALSE(reading.wellFormed);
+      EXPECT_EQ(reading.error.toStdString(), encoding.error.toStdString());
+    }
+  }
+}
+
+// Only UTF-8 is read, and nothing in the text can make the reader decode it
+// in another way.
+TEST(FeedTest, RefusesWhatIsNotUtf8) {
+  const QByteArray body = rss(item(enclosure("9")));
+  const QString notUtf8 = QStringLiteral("a feed that is not UTF-8 (line %1)");
+  const QString otherEncoding = QStringLiteral("an XML declaration naming an encoding other than UTF-8 (line %1)");
+  const QString unreadable = QStringLiteral("an XML declaration that cannot be read (line 1)");
+  const struct {
+    const char* name;
+    QByteArray text;
+    QString error;
+  } cases[] = {
+      {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body, otherEncoding.arg(1)},
+      {"UTF-16 declared over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body,
+       otherEncoding.arg(1)},
+      {"UTF-7 declared with other spacing and quotes", "<?xml\tversion='1.0'  encoding = 'utf-7' ?>" + body,
+       otherEncoding.arg(1)},
+      {"UTF-7 declared after a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + body,
+       otherEncoding.arg(1)},
+      {"UTF-7 declared on a later line", "<?xml version=\"1.0\"\r\n  encoding=\"UTF-7\"?>" + body, otherEncoding.arg(2)},
+      {"an encoding name that only begins as UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8x\"?>" + body,
+       otherEncoding.arg(1)},
+      {"a declaration with an unquoted encoding", "<?xml version=\"1.0\" encoding=UTF-7?>" + body, unreadable},
+      {"a declaration that never ends", "<?xml version=\"1.0\" encoding=\"UTF-8", unreadable},
+      // Not a declaration: the reader refuses it wherever it stands, and
+      // decodes on as UTF-8.
+      {"UTF-7 declared after white space", " <?xml version=\"1.0\" encoding=\"UTF-7\"?>" + body,
+       "XML declaration not at start of document. (line 1, column 39)"},
+      {"Latin-1 bytes without a declaration", "<rss><channel><title>caf\xE9</title></channel></rss>",
+       notUtf8.arg(1)},
+      {"a NUL byte", "<rss><channel>\n" + QByteArray(1, '\0') + "</channel></rss>", notUtf8.arg(2)},
+      {"an overlong form of <", "<rss>\xC0\xBC/rss>", notUtf8.arg(1)},
+      {"a surrogate", "<rss>\xED\xA0\x80</rss>", notUtf8.arg(1)},
+      {"past U+10FFFF", "<rss>\xF4\x90\x80\x80</rss>", notUtf8.arg(1)},
+      {"a sequence cut short at the end", "<rss></rss>\xE2\x82", notUtf8.arg(1)},
+      {"a UTF-16 byte-order mark alone", "\xFF\xFE", notUtf8.arg(1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(c.text, "1", "?");
+    EXPECT_FALSE(reading.wellFormed);
+    EXPECT_EQ(reading.error.toStdString(), c.error.toStdString());
+  }
+}
+
+// Appcasts as they are written: UTF-8, with or without a byte-order mark,
+// declared as UTF-8 or as its subset US-ASCII, or not declared at all.
+TEST(FeedTest, ReadsUtf8FeedsWithOrWithoutAByteOrderMark) {
+  const QByteArray body = rss("<title>Änderungen – 3.3.0 β</title>" + item(enclosure("3.3.0 β")));
+  const QByteArray bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    QByteArray text;
+  } cases[] = {
+      {"no declaration", body},
+      {"no declaration, a byte-order mark", bom + body},
+      {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body},
+      {"declared UTF-8, a byte-order mark", bom + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + body},
+      {"declared with other spacing and quotes", "<?xml version = '1.0'\n\tencoding= 'Utf-8'  standalone=\"yes\"?>" + body},
+      {"a declaration without an encoding", "<?xml version=\"1.0\"?>" + body},
+      {"declared US-ASCII", "<?xml version=\"1.0\" encoding=\"us-ascii\"?>" + rss(item(enclosure("3.3.0 b")))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UpdaterEngine::FeedReading reading = UpdaterEngine::ReadFeed(c.text, "1", "?");
+    EXPECT_TRUE(reading.wellFormed) << reading.error.toStdString();
+    ASSERT_TRUE(reading.offer);
+    EXPECT_EQ(reading.offer->version, c.text.contains("β") ? QStringLiteral("3.3.0 β") : QStringLiteral("3.3.0 b"));
   }
 }
 

@@ -61,6 +61,7 @@ class UpdateFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(QTest::qWaitFor([] { return CurlMulti::instance().runningTransfers() == 0; }, 10000));
     InstallerOpener::setOpener({});
+    InstallerOpener::setPidfdOpen({});
     UpdateWindow::setQuitHandler({});
     Dialogs::setInstance(nullptr);
     qunsetenv("KORVEL_CA_FILE");

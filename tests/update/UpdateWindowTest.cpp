@@ -99,11 +99,21 @@ TEST_F(UpdateWindowTest, TheDownloadIsCheckedBeforeItIsHandedOver) {
 // The desktop's own opener, played by a stand-in xdg-open on the PATH that
 // holds on until the test lets it go: the program quits only once the opener
 // has ended with status 0, and the event loop runs while it waits. Any other
-// end is a launch failure, told with its code, and the program stays.
+// end is a launch failure, told with its code, and the program stays. The
+// same holds where pidfd_open is missing (kernels before 5.3, sandboxes that
+// forbid it), and there too the opener is left to end by itself.
 TEST_F(UpdateWindowTest, TheProgramQuitsOnlyWhenTheDesktopOpenedTheInstaller) {
   InstallerOpener::setOpener({});
   const QByteArray savedPath = qgetenv("PATH");
   const QString failed = QStringLiteral("Failed to launch the updater. Error ");
+  const struct {
+    const char* name;
+    int pidfdError;  // 0: the kernel's pidfd_open
+  } ways[] = {
+      {"watched through a pidfd", 0},
+      {"pidfd_open missing (ENOSYS)", ENOSYS},
+      {"pidfd_open forbidden (EPERM)", EPERM},
+  };
   const struct {
     const char* name;
     const char* ending;  // the stand-in's last line; null: no xdg-open at all
@@ -117,48 +127,66 @@ TEST_F(UpdateWindowTest, TheProgramQuitsOnlyWhenTheDesktopOpenedTheInstaller) {
       {"no opener", nullptr, true, failed + QString::number(ENOENT)},
       {"an opener that may not run", "exit 0", false, failed + QString::number(EACCES)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    dialogs->records.clear();
-    quits = 0;
-    QTemporaryDir bin;
-    const QString go = bin.filePath("go");
-    const QString opened = bin.filePath("opened");
-    if (c.ending) {
-      QFile script(bin.filePath("xdg-open"));
-      ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-      // It gives up waiting after ten seconds, so that a failed run leaves nothing behind.
-      script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >'%1'\n"
-                                  "i=0; while [ ! -e '%2' ] && [ $i -lt 1000 ]; do /bin/sleep 0.01; i=$((i+1)); done\n%3\n")
-                       .arg(opened, go, QString::fromLatin1(c.ending))
-                       .toUtf8());
-      script.close();
-      if (c.executable) script.setPermissions(script.permissions() | QFile::ExeOwner);
-    }
-    qputenv("PATH", QFile::encodeName(bin.path()));
+  for (const auto& way : ways) {
+    int pidfdCalls = 0;
+    if (way.pidfdError)
+      InstallerOpener::setPidfdOpen([&](pid_t) {
+        ++pidfdCalls;
+        errno = way.pidfdError;
+        return -1;
+      });
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+      dialogs->records.clear();
+      quits = 0;
+      QTemporaryDir bin;
+      const QString go = bin.filePath("go");
+      const QString opened = bin.filePath("opened");
+      const QString ended = bin.filePath("ended");
+      if (c.ending) {
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // It gives up waiting after ten seconds, so that a failed run leaves
+        // nothing behind; it leaves a mark once it was let go.
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >'%1'\n"
+                                    "i=0; while [ ! -e '%2' ] && [ $i -lt 1000 ]; do /bin/sleep 0.01; i=$((i+1)); done\n"
+                                    "[ -e '%2' ] && : >'%3'\n%4\n")
+                         .arg(opened, go, ended, QString::fromLatin1(c.ending))
+                         .toUtf8());
+        script.close();
+        if (c.executable) script.setPermissions(script.permissions() | QFile::ExeOwner);
+      }
+      qputenv("PATH", QFile::encodeName(bin.path()));
 
-    UpdateWindow* w = offer(server->url("/install.bin"), kInstaller.size(), md5(kInstaller));
-    ASSERT_TRUE(installAndWait(w));
-    if (c.ending && c.executable) {
-      // Handed over, and nothing decided while the opener runs.
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened); }, 10000));
-      QCoreApplication::processEvents();
-      EXPECT_EQ(quits, 0);
-      EXPECT_TRUE(messages().isEmpty());
-      QFile(go).open(QIODevice::WriteOnly);
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0 || !messages().isEmpty(); }, 10000));
-    qputenv("PATH", savedPath);
+      UpdateWindow* w = offer(server->url("/install.bin"), kInstaller.size(), md5(kInstaller));
+      ASSERT_TRUE(installAndWait(w));
+      const bool runs = c.ending && c.executable;
+      if (runs) {
+        // Handed over, and nothing decided while the opener runs.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quits, 0);
+        EXPECT_TRUE(messages().isEmpty());
+        QFile(go).open(QIODevice::WriteOnly);
+      }
+      ASSERT_TRUE(QTest::qWaitFor([&] { return quits > 0 || !messages().isEmpty(); }, 10000));
+      qputenv("PATH", savedPath);
 
-    EXPECT_EQ(quits, c.message.isEmpty() ? 1 : 0);
-    EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-    if (!c.message.isEmpty()) {
-      ASSERT_EQ(window(), w);
-      EXPECT_TRUE(w->bar->isVisible());
-      EXPECT_TRUE(w->CancelButton->isVisible());
+      // The opener came to its own end: it was let go, not killed.
+      if (runs) EXPECT_TRUE(QFile::exists(ended));
+      EXPECT_EQ(quits, c.message.isEmpty() ? 1 : 0);
+      EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+      if (!c.message.isEmpty()) {
+        ASSERT_EQ(window(), w);
+        EXPECT_TRUE(w->bar->isVisible());
+        EXPECT_TRUE(w->CancelButton->isVisible());
+      }
+      if (window()) window()->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    if (window()) window()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Each opener that started was watched the way of this row.
+    if (way.pidfdError) EXPECT_EQ(pidfdCalls, 3);
+    InstallerOpener::setPidfdOpen({});
   }
 }
 

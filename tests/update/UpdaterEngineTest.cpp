@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBrowser>
@@ -93,6 +94,8 @@ TEST_F(UpdaterEngineTest, AFeedThatFailsIsLoggedAndOneThatIsNoFeedIsTold) {
       {"empty", {200, ""}, {kFailedToFindUpdate}, false},
       {"far larger than a feed", {200, QByteArray(UpdaterEngine::kMaxFeedBytes + 1, ' ')}, {kFailedToFindUpdate}, true},
       {"100,000 attributes on one element", {200, hostileFeed}, {kFailedToFindUpdate}, false},
+      {"the same in UTF-16", {200, QByteArray(QStringEncoder(QStringConverter::Utf16LE)(QString::fromUtf8(hostileFeed)))},
+       {kFailedToFindUpdate}, false},
   };
   for (const FeedOutcome& o : outcomes) {
     SCOPED_TRACE(o.name);
