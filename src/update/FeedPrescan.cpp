@@ -61,8 +61,8 @@ class Walk {
   // whose every other byte is NUL.
   void encoding() {
     const qsizetype body = startsWith(kUtf8ByteOrderMark) ? qsizetype(std::strlen(kUtf8ByteOrderMark)) : 0;
-    if (const void* nul = std::memchr(text.constData(), 0, size_t(size))) {
-      at = static_cast<const char*>(nul) - text.constData();
+    if (const qsizetype nul = text.indexOf('\0'); nul >= 0) {
+      at = nul;
       refuse(QStringLiteral("a feed that is not UTF-8"));
       return;
     }

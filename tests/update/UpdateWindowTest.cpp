@@ -173,7 +173,9 @@ TEST_F(UpdateWindowTest, TheProgramQuitsOnlyWhenTheDesktopOpenedTheInstaller) {
       qputenv("PATH", savedPath);
 
       // The opener came to its own end: it was let go, not killed.
-      if (runs) EXPECT_TRUE(QFile::exists(ended));
+      if (runs) {
+        EXPECT_TRUE(QFile::exists(ended));
+      }
       EXPECT_EQ(quits, c.message.isEmpty() ? 1 : 0);
       EXPECT_EQ(messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
       if (!c.message.isEmpty()) {
@@ -185,7 +187,9 @@ TEST_F(UpdateWindowTest, TheProgramQuitsOnlyWhenTheDesktopOpenedTheInstaller) {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Each opener that started was watched the way of this row.
-    if (way.pidfdError) EXPECT_EQ(pidfdCalls, 3);
+    if (way.pidfdError) {
+      EXPECT_EQ(pidfdCalls, 3);
+    }
     InstallerOpener::setPidfdOpen({});
   }
 }
