@@ -6,9 +6,9 @@
 # band, and a press away from the frame reaches that window; the control
 # window stays in front of the overlay, and "Ignore Clicks", an aspect button
 # and a register button work while the frame crosses the window. With
-# xcompmgr started, the overlay follows: unshaped, it takes a press anywhere,
-# and the same clicks still reach the control window; when xcompmgr stops,
-# the overlay is shaped again.
+# xcompmgr started, the overlay follows: it covers the screen but for the
+# control window and takes a press anywhere else, and the same clicks still
+# reach the control window; when xcompmgr stops, the overlay is shaped again.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/framepicker_peer.sh"
 e2e_private_paths "$@"
@@ -70,7 +70,11 @@ find_windows() {
   [ -n "$win" ] && [ -n "$overlay" ]
 }
 wait_for find_windows || fail "the control window and the overlay did not both appear"
-shaped() { xwininfo -shape -id "$overlay" | grep -q "Window shape extents"; }
+# The overlay's shape: the frame's band (its extents lie inside the screen),
+# or, with a compositor, the whole screen but for the control window (whole
+# extents, or no shape where that window lies on another screen).
+extents() { xwininfo -shape -id "$overlay" | awk '/Window shape extents/ { print $4 }'; }
+shaped() { local e; e=$(extents); [ -n "$e" ] && [ "$e" != 1280x1024+0+0 ]; }
 unshaped() { ! shaped; }
 mapped() { xwininfo -id "$overlay" | grep -q IsViewable; }
 wait_for shaped || fail "without a compositor the overlay is not shaped"
