@@ -92,8 +92,10 @@ extents() { xwininfo -shape -id "$overlay" | awk '/Window shape extents/ { print
 shaped() { local e; e=$(extents); [ -n "$e" ] && [ "$e" != 1280x1024+0+0 ]; }
 unshaped() { ! shaped; }
 
-# click X Y: a click at a point of the control window's content.
-click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
+# click X Y: a click at a point of the control window's content. (The
+# server takes the move and the click in order; waiting for the move would
+# wait for ever where the pointer is already there.)
+click() { xdotool mousemove $((CX + $1)) $((CY + $2)) click 1; }
 # Where the control window's controls are, in its content.
 ignore_clicks="50 33"
 aspect_4_3="120 33"

@@ -110,7 +110,7 @@ frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len
 # One pixel's colour of a screenshot, as rrggbb.
 pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 # The colours of an area ("WxH+X+Y") of a screenshot, one rrggbb a line.
-colours() { convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
+colours() { convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- | awk '/^[0-9]/ { print tolower(substr($3, 2, 6)) }'; }
 
 # e2e_select_first_device NAME: in the main window, whose geometry has been
 # read into X, Y and HEIGHT, waits until the first device of the list is
