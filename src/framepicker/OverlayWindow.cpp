@@ -92,7 +92,15 @@ bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange: applyShape(); break;
     case QEvent::Show:
       applyShape();
-      if (isVisible()) WindowSystem::KeepInFront(windowInFront, this);
+      // Asked once the window is shown: the toolkit sets its window's hints
+      // only after this event, and a window newly mapped lies above the overlay.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (isVisible() && windowInFront && windowInFront->isVisible())
+              WindowSystem::KeepInFront(windowInFront, this);
+          },
+          Qt::QueuedConnection);
       break;
     default: break;
   }
@@ -168,7 +176,11 @@ QRegion OverlayWindow::frontCutOut() const {
   const QScreen* mine = screen();
   const QScreen* theirs = front->screen();
   if (!mine || !theirs || !mine->virtualSiblings().contains(const_cast<QScreen*>(theirs))) return QRegion();
-  return QRegion(front->frameGeometry().translated(-geometry().topLeft())) & rect();
+  // The window system's own frame, title bar included, as it stands now: the
+  // widget's copy of the frame's margins is renewed only when it moves.
+  const QWindow* handle = front->windowHandle();
+  const QRect frame = handle ? handle->frameGeometry() : front->frameGeometry();
+  return QRegion(frame.translated(-geometry().topLeft())) & rect();
 }
 
 QRegion OverlayWindow::VisibleRegion(const QImage& picture) {

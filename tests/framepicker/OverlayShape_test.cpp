@@ -188,12 +188,14 @@ TEST_F(OverlayShapeTest, EveryMappingOfEitherWindowAsksToKeepTheControlWindowInF
   control.hide();
   EXPECT_EQ(asked.size(), 2);
   control.show();
+  QCoreApplication::processEvents();
   ASSERT_EQ(asked.size(), 3);
   EXPECT_EQ(asked[2], std::make_pair(static_cast<QWidget*>(&control), static_cast<QWidget*>(overlay)));
   // Not while the overlay is hidden: its own mapping asks.
   overlay->Hide();
   control.hide();
   control.show();
+  QCoreApplication::processEvents();
   EXPECT_EQ(asked.size(), 3);
   overlay->UpdateShow();
   EXPECT_EQ(asked.size(), 4);
