@@ -15,6 +15,9 @@ KORVEL_PACKAGES=(
   # Framepicker's overlay is tried under a window manager, with and without a
   # compositor, over a plain window; x11-utils reads window shapes and stacking.
   openbox xcompmgr x11-utils
+  # ... and under Xfce's window manager, with its own compositor and with
+  # picom, in a D-Bus session as Xfce runs it (dbus-run-session).
+  xfwm4 picom dbus-daemon
 )
 # The fuzz build (scripts/fuzz): clang, its libFuzzer and sanitizer runtimes,
 # and llvm-symbolizer for readable stacks.

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 #include <vector>
 
@@ -63,13 +64,47 @@ void OverlayWindow::UpdateShow() {
     show();
     // The window is made at the first show; it takes the input flags then.
     applyInputFlags();
-    // A window manager keeps the program's own window in front only of a
-    // mapped overlay, so it is asked again at every mapping.
+    // The window just mapped lies above the program's own window, and a window
+    // manager keeps that one in front only of a mapped overlay: it is asked
+    // again at every mapping.
     if (windowInFront && windowInFront->isVisible()) WindowSystem::KeepInFront(windowInFront, this);
   } else {
     applyShape();
   }
   update();
+}
+
+void OverlayWindow::setWindowInFront(QWidget* window) {
+  if (windowInFront) windowInFront->removeEventFilter(this);
+  windowInFront = window;
+  if (window) window->installEventFilter(this);
+  applyShape();
+}
+
+bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != windowInFront) return false;
+  switch (event->type()) {
+    // The cut-out follows the window in front wherever it goes, and goes
+    // when it is hidden or minimised.
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange: applyShape(); break;
+    case QEvent::Show:
+      applyShape();
+      // Asked once the window is shown: the toolkit sets its window's hints
+      // only after this event, and a window newly mapped lies above the overlay.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (isVisible() && windowInFront && windowInFront->isVisible())
+              WindowSystem::KeepInFront(windowInFront, this);
+          },
+          Qt::QueuedConnection);
+      break;
+    default: break;
+  }
+  return false;
 }
 
 void OverlayWindow::Close() {
@@ -78,6 +113,7 @@ void OverlayWindow::Close() {
 }
 
 void OverlayWindow::compose() {
+  visibleStale = true;
   if (!pict || !maskPict || pict->isNull() || maskPict->isNull()) {
     composed = QImage();
     return;
@@ -111,15 +147,40 @@ void OverlayWindow::compose() {
 
 void OverlayWindow::applyShape() {
   shaped = !WindowSystem::CompositorRunning(this);
-  if (!shaped) {
+  const QRegion cut = frontCutOut();
+  if (!shaped && cut.isEmpty()) {
     clearMask();
     return;
   }
-  const QRegion visible = VisibleRegion(composed);
+  QRegion region;
+  if (shaped) {
+    if (visibleStale) {
+      visible = VisibleRegion(composed);
+      visibleStale = false;
+    }
+    region = visible - cut;
+  } else {
+    region = QRegion(rect()) - cut;
+  }
   // An empty mask would mean no shape at all: a window with nothing to show
   // keeps one pixel outside itself, which shows nothing and takes no pointer.
   // (The mask picture's setter hides the widget's own.)
-  QWidget::setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+  if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+  if (region != mask()) QWidget::setMask(region);
+}
+
+QRegion OverlayWindow::frontCutOut() const {
+  const QWidget* front = windowInFront;
+  if (!front || !front->isVisible() || front->isMinimized()) return QRegion();
+  // Windows of different X screens share no pixels, whatever their coordinates.
+  const QScreen* mine = screen();
+  const QScreen* theirs = front->screen();
+  if (!mine || !theirs || !mine->virtualSiblings().contains(const_cast<QScreen*>(theirs))) return QRegion();
+  // The window system's own frame, title bar included, as it stands now: the
+  // widget's copy of the frame's margins is renewed only when it moves.
+  const QWindow* handle = front->windowHandle();
+  const QRect frame = handle ? handle->frameGeometry() : front->frameGeometry();
+  return QRegion(frame.translated(-geometry().topLeft())) & rect();
 }
 
 QRegion OverlayWindow::VisibleRegion(const QImage& picture) {

@@ -57,8 +57,11 @@ class OverlayWindow : public QWidget {
   QImage ComposedImage() const;
 
   // A window of the program that stays in front of the overlay (the control
-  // window), asked of the window manager each time the overlay is mapped.
-  void setWindowInFront(QWidget* window) { windowInFront = window; }
+  // window). The window manager is asked to keep it there each time the
+  // overlay is mapped; whatever it does, the overlay leaves that window's
+  // frame out of its own shape, so the window shows and takes its presses
+  // also where the overlay lies above it.
+  void setWindowInFront(QWidget* window);
   // True while the window is shaped to its visible pixels (no compositor).
   bool ShapedToPicture() const { return shaped; }
 
@@ -74,6 +77,7 @@ class OverlayWindow : public QWidget {
   // Every pointer position the window learns from its events, in its own pixels.
   virtual void PointerSeen(QPoint local) {}
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -83,13 +87,21 @@ class OverlayWindow : public QWidget {
   void compose();
   void applyInputFlags();
   // Shapes the window to the composed picture where no compositor runs, and
-  // takes the shape away where one does.
+  // to the whole window where one does, less the frame of the window in
+  // front; a window with nothing left out where a compositor runs is unshaped.
   void applyShape();
+  // The frame of the window in front, in this window's pixels, while it is
+  // shown on the same X screen; else empty.
+  QRegion frontCutOut() const;
 
   const QImage* pict = nullptr;
   const QImage* maskPict = nullptr;
   // Content times mask, opacity not yet applied; kept between presentations.
   QImage composed;
+  // The composed picture's visible pixels, worked out again only after the
+  // picture changed and only while they shape the window.
+  QRegion visible;
+  bool visibleStale = true;
   double alpha = 1.0;
   bool ignoreClicks = false;
   bool shadow = true;

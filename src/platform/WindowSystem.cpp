@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QVector>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -151,11 +152,29 @@ void KeepInFront(QWidget* front, QWidget* behind) {
   if (!c || !front || !behind) return;
   const auto frontId = xcb_window_t(front->winId());
   const auto behindId = xcb_window_t(behind->winId());
-  if (rootOf(c, frontId) == rootOf(c, behindId))
+  const bool sameScreen = rootOf(c, frontId) == rootOf(c, behindId);
+  // The layer: a window manager stacks a window of the always-on-top layer
+  // above every ordinary window, whatever its transients. The toolkit tells
+  // the manager of a change of a mapped window's state.
+  if (QWindow* handle = front->windowHandle()) {
+    Qt::WindowFlags flags = front->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, sameScreen);
+    if (flags != front->windowFlags()) {
+      front->overrideWindowFlags(flags);
+      handle->setFlags(flags);
+    }
+  }
+  if (sameScreen)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, frontId, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
                         &behindId);
   else
     xcb_delete_property(c, frontId, XCB_ATOM_WM_TRANSIENT_FOR);
+  // Within the layer the window raised last is in front. Without a window
+  // manager the raise is done as asked; with one, it is the manager's to do.
+  if (sameScreen) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, frontId, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
   xcb_flush(c);
 }
 

@@ -7,9 +7,9 @@ class QWidget;
 
 // What a window needs of the desktop beyond the toolkit, on X11: whether a
 // compositing manager blends translucent windows with what lies below them,
-// and one window kept in front of another whatever the window manager does
-// with always-on-top windows. Without X11 (the tests' offscreen platform)
-// every window counts as composited and the stacking request does nothing.
+// and the requests that keep one window in front of another. Without X11
+// (the tests' offscreen platform) every window counts as composited and the
+// stacking requests do nothing.
 namespace WindowSystem {
 
 // Whether a compositing manager runs on the X screen that shows the window
@@ -27,12 +27,16 @@ class Notifier : public QObject {
 };
 Notifier& notifier();
 
-// Asks the window manager to keep `front` in front of `behind`, by making it
-// behind's transient. Every window manager keeps a transient above the window
-// it belongs to, in that window's layer, also when a click raises that window.
-// Call it after `behind` is mapped: a manager forgets the relation while
-// `behind` is unmapped. Windows on different X screens get no relation (an
-// old one is removed).
+// Asks the window manager to keep `front` in front of `behind`: front joins
+// the always-on-top layer, becomes behind's transient (a manager keeps a
+// transient above the window it belongs to) and is raised; without a window
+// manager the raise alone puts it in front. These are requests a manager may
+// refuse (xfwm4 keeps an undecorated window that covers the screen above
+// every always-on-top window), so a caller that must have `front` usable
+// cannot rest on them. Call it after `behind` is mapped: a manager forgets
+// the relation while `behind` is unmapped, and a newly mapped window lies
+// above. Windows on different X screens get no relation (an old one, and the
+// layer, are removed).
 void KeepInFront(QWidget* front, QWidget* behind);
 
 // Tests: a compositor present (or not) on every screen, announced through the

@@ -55,28 +55,9 @@ on='009701|5b975b'
 off=d8d8d8
 
 # The device is listed once discovered; select it once its description is in.
-listed=""
-for _ in $(seq 100); do
-  shot list
-  list_top=$(first_row_of "$E2E_OUT/audio-list.png" $((X + 2)) 'ffffff|cacaca|4444ff' 40)
-  if [ -n "$list_top" ]; then
-    spread=$(convert "$E2E_OUT/audio-list.png" -crop "200x40+$((X + 40))+$list_top" +repage \
-      -format '%[fx:standard_deviation>0.02?1:0]' info:)
-    [ "$spread" = 1 ] && { listed=1; break; }
-  fi
-  sleep 0.2
-done
-[ -n "$listed" ] || fail "the mixer was not listed"
+e2e_select_first_device audio || { cat "$E2E_OUT/audio.log"; fail "the mixer was not listed, or its panel did not appear"; }
 panel_left=$((X + 252))
-for _ in $(seq 60); do
-  xdotool mousemove --sync $((X + 100)) $((list_top + 20)) click 1
-  sleep 0.5
-  shot selected
-  row0=$(first_row_of "$E2E_OUT/audio-selected.png" $((panel_left + 150)) '4444ff|cacaca' 40)
-  [ -n "$row0" ] && break
-  sleep 0.5
-done
-[ -n "${row0:-}" ] || { cat "$E2E_OUT/audio.log"; fail "the mixer's panel did not appear"; }
+row0=$PANEL_ROW0
 
 # The inputs page: three widgets of 120 x 230, 130 apart from the page's origin.
 px=$((panel_left + 218))

@@ -6,32 +6,29 @@
 # band, and a press away from the frame reaches that window; the control
 # window stays in front of the overlay, and "Ignore Clicks", an aspect button
 # and a register button work while the frame crosses the window. With
-# xcompmgr started, the overlay follows: unshaped, it takes a press anywhere,
-# and the same clicks still reach the control window; when xcompmgr stops,
-# the overlay is shaped again.
+# xcompmgr started, the overlay follows: it covers the screen but for the
+# control window and takes a press anywhere else, and the same clicks still
+# reach the control window; when xcompmgr stops, the overlay is shaped again.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/framepicker_peer.sh"
+source "$(dirname "$0")/framepicker_windows.sh"
 e2e_private_paths "$@"
 fp=$1
 e2e_start "$2"
-WM= BELOW= CM= PEER= FP=
+BELOW= CM= PEER= FP=
 stop_all() {
   local pid
-  for pid in $FP $PEER $CM $BELOW $WM; do kill "$pid" 2>/dev/null || true; done
+  for pid in $FP $PEER $CM $BELOW; do kill "$pid" 2>/dev/null || true; done
+  desktop_stop
   remove_sockets
   e2e_stop
 }
 trap stop_all EXIT
 peer_setup framepicker-desktop
-prefs=$XDG_CONFIG_HOME/com.ostrand-broadcast.framepicker
 
 # mark: what the peer noted so far; new_has TEXT: a line noted since then has it.
 mark() { MARK=$(wc -l <"$peerlog"); }
 new_has() { tail -n +$((MARK + 1)) "$peerlog" | grep -qF -- "$1"; }
-# The colours of an area ("WxH+X+Y") of a screenshot, one rrggbb a line.
-colours() { convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
-# lock_is TEXT: Framepicker's preference "selectFrameLock" holds the text.
-lock_is() { [ "$(grep -A1 -x selectFrameLock "$prefs" 2>/dev/null | sed -n 2p)" = "$1" ]; }
 
 busy=$(frame "01 01 F2")
 # The window below: one colour, and clicks on it do nothing.
@@ -45,9 +42,7 @@ band_box="rectangle 160,160 1040,970"
 # The selection with those edges, by aspect.
 selection() { frame "01 01 00 00 C8 03 E8 00 C8 03 A2 $1"; }
 
-openbox >/dev/null 2>&1 &
-WM=$!
-wait_for bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+desktop_start openbox || fail "openbox did not start"
 xmessage -name below -title below -buttons "" -bg "#$below" -fg "#$below" -xrm "*borderWidth: 0" -geometry 1280x1004+0+0 " " &
 BELOW=$!
 e2e_wait_window below 10 >/dev/null || fail "the window below did not appear"
@@ -57,22 +52,7 @@ start_framepicker
 peer_command "send $(frame "01 01 F4 00 00 CC 33 33")"
 peer_command "send $status"
 
-win=""
-overlay=""
-find_windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --class Framepicker 2>/dev/null); do
-    eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/ { print "WX=" $4 } /Absolute upper-left Y/ { print "WY=" $4 }
-      /^  Width/ { print "WW=" $2 } /^  Height/ { print "WH=" $2 }')"
-    [ "$WW,$WH" = 724,62 ] && { win=$id; CX=$WX; CY=$WY; }
-    [ "$WW,$WH" = 1280,1024 ] && overlay=$id
-  done
-  [ -n "$win" ] && [ -n "$overlay" ]
-}
 wait_for find_windows || fail "the control window and the overlay did not both appear"
-shaped() { xwininfo -shape -id "$overlay" | grep -q "Window shape extents"; }
-unshaped() { ! shaped; }
-mapped() { xwininfo -id "$overlay" | grep -q IsViewable; }
 wait_for shaped || fail "without a compositor the overlay is not shaped"
 sleep 0.5
 
@@ -96,14 +76,13 @@ got=$(colours "$covered" 1260x980+10+40)
 got=$(pixel "$shot" $((CX + 312)) $((CY + 55)))
 [ "$got" = 009900 ] || fail "the control window is not in front of the band: register bar 1 is #$got"
 
-click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
 # A press inside the crop window reaches the window below, not Framepicker;
 # then the 4:3 button, in front of the overlay, sends its selection (events
 # are handled in order, so a busy signal from the first press would come
 # before it).
 mark
 xdotool mousemove --sync 600 500 click 1
-click 120 33
+click $aspect_4_3
 wait_for new_has "got $(selection 00)" || fail "the 4:3 button sent no selection"
 new_has "got $busy" && fail "a press away from the frame, or on the control window, reached the overlay"
 # A press on the band reaches the overlay.
@@ -112,16 +91,16 @@ xdotool mousemove --sync 192 500 click 1
 wait_for new_has "got $busy" || fail "a press on the band did not reach the overlay"
 # Register 3 recalls; the overlay waits for the settled status (sent seven times).
 mark
-click 395 33
+click $register_3
 wait_for new_has "got 06 01 01 05 03 F0" || fail "register 3 was not recalled"
 peer_command "send $status $status $status $status $status $status $status"
 wait_for mapped || fail "the overlay did not come back after the recall"
 # Ignore Clicks: the preference, and a press on the band passes through.
-click 50 33
+click $ignore_clicks
 wait_for lock_is locked || fail "Ignore Clicks did not store locked"
 mark
 xdotool mousemove --sync 192 500 click 1
-click 250 33
+click $aspect_16_9
 wait_for new_has "got $(selection 02)" || fail "the 16:9 button sent no selection"
 new_has "got $busy" && fail "a press on the band reached the overlay that ignores clicks"
 
@@ -130,9 +109,8 @@ xcompmgr >/dev/null 2>&1 &
 CM=$!
 wait_for unshaped || fail "with a compositor the overlay is still shaped"
 # Ignore Clicks off: a new overlay that takes presses, now anywhere on the screen.
-click 50 33
+click $ignore_clicks
 wait_for lock_is unlocked || fail "Ignore Clicks did not store unlocked"
-overlay=""
 wait_for find_windows || fail "no overlay after Ignore Clicks was turned off"
 shaped && fail "the new overlay is shaped with a compositor running"
 sleep 0.5
@@ -141,13 +119,13 @@ mark
 xdotool mousemove --sync 600 500 click 1
 wait_for new_has "got $busy" || fail "with a compositor a press away from the frame did not reach the overlay"
 mark
-click 120 33
+click $aspect_4_3
 wait_for new_has "got $(selection 00)" || fail "with a compositor the 4:3 button sent no selection"
-click 395 33
+click $register_3
 wait_for new_has "got 06 01 01 05 03 F0" || fail "with a compositor register 3 was not recalled"
 peer_command "send $status $status $status $status $status $status $status"
 wait_for mapped || fail "with a compositor the overlay did not come back after the recall"
-click 50 33
+click $ignore_clicks
 wait_for lock_is locked || fail "with a compositor Ignore Clicks did not store locked"
 new_has "got $busy" && fail "with a compositor a click on the control window reached the overlay"
 

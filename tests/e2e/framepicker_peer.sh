@@ -29,19 +29,8 @@ fail() {
   echo "--- peer log:"; tail -20 "$peerlog"
   exit 1
 }
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 peer_has() { grep -qF -- "$1" "$peerlog"; }
 peer_command() { echo "$1" >>"$KORVEL_PEER_DIR/commands"; }
-# An IPC frame around a payload (hex bytes), as hex text.
-frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
-# One pixel's colour of a screenshot, as rrggbb.
-pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
 
 # start_framepicker: a new peer, then Framepicker, connected both ways.
 start_framepicker() {

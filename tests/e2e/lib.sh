@@ -1,5 +1,6 @@
 # Shared steps of the end-to-end scripts: a private X server, a temporary
-# home, waiting for a window and taking a screenshot.
+# home, waiting for a window or a condition, taking and reading screenshots,
+# and the framing of IPC frames and device messages.
 set -euo pipefail
 
 # e2e_private_paths "$@": the scripts on the programs' socket paths, which are
@@ -106,3 +107,50 @@ first_row_of() {
 }
 # A checksum of one area ("WxH+X+Y") of a screenshot, to tell whether it changed.
 crop_sum() { convert "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
+
+wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
+  for _ in $(seq 50); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# An IPC frame around a payload (hex bytes), as hex text; the same length byte
+# and checksum make a device message around its bytes.
+frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
+# One pixel's colour of a screenshot, as rrggbb.
+pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | awk '/^0/ { print tolower(substr($3, 2, 6)) }'; }
+# The colours of an area ("WxH+X+Y") of a screenshot, one rrggbb a line.
+colours() { convert "$1" -crop "$2" +repage -depth 8 -unique-colors txt:- | awk '/^[0-9]/ { print tolower(substr($3, 2, 6)) }'; }
+
+# e2e_select_first_device NAME: in the main window, whose geometry has been
+# read into X, Y and HEIGHT, waits until the first device of the list is
+# listed with its description and selects it. Sets LIST_TOP (the list's first
+# row) and PANEL_ROW0 (the first row of the device's menu list, right of the
+# list); the screenshots are NAME-list.png and NAME-selected.png.
+e2e_select_first_device() {
+  local shot=$E2E_OUT/$1 spread
+  LIST_TOP="" PANEL_ROW0=""
+  for _ in $(seq 100); do
+    import -window root "$shot-list.png"
+    LIST_TOP=$(first_row_of "$shot-list.png" $((X + 2)) 'ffffff|cacaca|4444ff' 40)
+    if [ -n "$LIST_TOP" ]; then
+      # A listed row has its name drawn; an empty one is one colour.
+      spread=$(convert "$shot-list.png" -crop "200x40+$((X + 40))+$LIST_TOP" +repage \
+        -format '%[fx:standard_deviation>0.02?1:0]' info:)
+      [ "$spread" = 1 ] && break
+    fi
+    LIST_TOP=""
+    sleep 0.2
+  done
+  [ -n "$LIST_TOP" ] || return 1
+  for _ in $(seq 60); do
+    xdotool mousemove --sync $((X + 100)) $((LIST_TOP + 20)) click 1
+    sleep 0.5
+    import -window root "$shot-selected.png"
+    PANEL_ROW0=$(first_row_of "$shot-selected.png" $((X + 252 + 150)) '4444ff|cacaca' 40)
+    [ -n "$PANEL_ROW0" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}

@@ -49,18 +49,9 @@ fail() {
   exit 1
 }
 shot() { import -window root "$E2E_OUT/selection-$1.png"; }
-wait_for() {  # wait_for COMMAND... : up to 10 s until it succeeds
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 peer_has() { grep -qF -- "$1" "$peerlog"; }
 peer_command() { echo "$1" >>"$KORVEL_PEER_DIR/commands"; }
 sent() { grep -F '"kind":"toDevice"' "$record" 2>/dev/null | grep -qF "\"frame\":\"$1\""; }
-# An IPC frame around a payload, and a device message around a block, as hex text.
-frame() { python3 -c 'import sys; b = bytes.fromhex(sys.argv[1]); f = bytes([len(b) + 2]) + b; print(" ".join("%02X" % x for x in f + bytes([-sum(f) % 256])))' "$1"; }
 # The bounding box "WxH+X+Y" of one colour in a screenshot.
 box_of() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%@' info:; }
 
@@ -74,28 +65,9 @@ win=$(e2e_wait_window "Korvel Control" 30)
 eval "$(xdotool getwindowgeometry --shell "$win")"  # X, Y, WIDTH of the window's content
 
 # Select the device once it is listed with its description.
-listed=""
-for _ in $(seq 100); do
-  shot list
-  list_top=$(first_row_of "$E2E_OUT/selection-list.png" $((X + 2)) 'ffffff|cacaca|4444ff' 40)
-  if [ -n "$list_top" ]; then
-    spread=$(convert "$E2E_OUT/selection-list.png" -crop "200x40+$((X + 40))+$list_top" +repage \
-      -format '%[fx:standard_deviation>0.02?1:0]' info:)
-    [ "$spread" = 1 ] && { listed=1; break; }
-  fi
-  sleep 0.2
-done
-[ -n "$listed" ] || fail "the device was not listed"
+e2e_select_first_device selection || fail "the device was not listed, or its panel did not appear"
 panel_left=$((X + 252))
-for _ in $(seq 60); do
-  xdotool mousemove --sync $((X + 100)) $((list_top + 20)) click 1
-  sleep 0.5
-  shot selected
-  row0=$(first_row_of "$E2E_OUT/selection-selected.png" $((panel_left + 150)) '4444ff|cacaca' 40)
-  [ -n "$row0" ] && break
-  sleep 0.5
-done
-[ -n "${row0:-}" ] || fail "the device's panel did not appear"
+row0=$PANEL_ROW0
 
 # The indicator is the page's first widget, at the page's origin (218 right
 # of the list, 20 below the list's first row); its canvas lies at (8, 22) in it.

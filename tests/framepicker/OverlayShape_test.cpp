@@ -163,7 +163,7 @@ TEST_F(OverlayShapeTest, WithoutAnXServerTheWindowCountsAsComposited) {
   EXPECT_TRUE(overlay->mask().isEmpty());
 }
 
-TEST_F(OverlayShapeTest, EveryMappingKeepsTheControlWindowInFront) {
+TEST_F(OverlayShapeTest, EveryMappingOfEitherWindowAsksToKeepTheControlWindowInFront) {
   OutputControlWindow control;
   control.show();
   theApp()->outputControlWin = &control;
@@ -183,11 +183,80 @@ TEST_F(OverlayShapeTest, EveryMappingKeepsTheControlWindowInFront) {
   overlay->Hide();
   overlay->UpdateShow();
   EXPECT_EQ(asked.size(), 2);
+  // The control window shown again (restored after it was hidden) comes up
+  // behind a mapped overlay unless asked again.
+  control.hide();
+  EXPECT_EQ(asked.size(), 2);
+  control.show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(asked.size(), 3);
+  EXPECT_EQ(asked[2], std::make_pair(static_cast<QWidget*>(&control), static_cast<QWidget*>(overlay)));
+  // Not while the overlay is hidden: its own mapping asks.
+  overlay->Hide();
+  control.hide();
+  control.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(asked.size(), 3);
+  overlay->UpdateShow();
+  EXPECT_EQ(asked.size(), 4);
   // A replaced overlay (Ignore Clicks turned off) asks for itself.
   overlay->Close();
   theApp()->myFramepicker = nullptr;
   Framepicker* fresh = shownOverlay();
-  ASSERT_EQ(asked.size(), 3);
-  EXPECT_EQ(asked[2].second, fresh);
+  ASSERT_EQ(asked.size(), 5);
+  EXPECT_EQ(asked[4].second, fresh);
+}
+
+// Whatever the window manager does with the stacking, the control window's
+// frame is no part of the overlay's shape: there the control window shows
+// and takes the presses, with a compositor (the overlay otherwise covers the
+// screen) and without (where the band crosses it). The cut-out follows the
+// window when it moves, and goes while it is hidden or minimised.
+TEST_F(OverlayShapeTest, TheControlWindowIsLeftOutOfTheOverlayWhereverItGoes) {
+  for (const bool composited : {false, true}) {
+    SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+    compositor(composited);
+    // Across the frame's bottom band (rows 401 to 414, columns 86 to 514).
+    OutputControlWindow control;
+    control.setGeometry(200, 380, 400, 60);
+    control.show();
+    theApp()->outputControlWin = &control;
+    Framepicker* overlay = shownOverlay();
+    const QPoint bandUnderTheWindow(300, 405), windowOffTheBand(250, 390), leftBand(90, 250), farAway(1500, 900);
+    const auto shape = [&] { return overlay->mask(); };
+    EXPECT_FALSE(shape().contains(bandUnderTheWindow));
+    EXPECT_FALSE(shape().contains(windowOffTheBand));
+    EXPECT_TRUE(shape().contains(leftBand));
+    EXPECT_TRUE(shape().contains(QPoint(190, 405))) << "the band beside the window";
+    EXPECT_EQ(shape().contains(farAway), composited);
+    EXPECT_EQ(overlay->ShapedToPicture(), !composited);
+
+    // Moved onto the left band.
+    control.move(60, 200);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shape().contains(leftBand));
+    EXPECT_TRUE(shape().contains(bandUnderTheWindow));
+    EXPECT_EQ(shape().contains(windowOffTheBand), composited);
+
+    // A new picture keeps the cut-out.
+    theApp()->cropBottom = 380;
+    overlay->DrawFrame();
+    overlay->Update();
+    EXPECT_FALSE(shape().contains(leftBand));
+
+    // Hidden, then minimised: the overlay is whole again.
+    const QRegion whole = composited ? QRegion() : OverlayWindow::VisibleRegion(overlay->ComposedImage());
+    control.hide();
+    EXPECT_EQ(shape(), whole);
+    control.show();
+    EXPECT_FALSE(shape().contains(leftBand));
+    control.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shape(), whole);
+
+    theApp()->cropBottom = 400;
+    delete overlay;
+    theApp()->myFramepicker = nullptr;
+  }
 }
 }  // namespace
