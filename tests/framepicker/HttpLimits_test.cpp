@@ -234,7 +234,9 @@ TEST_F(HttpLimitsTest, RequestsThatArriveTogetherAreEachHeldToTheBound) {
     std::vector<int> statuses;
     for (const Reply& reply : readReplies(*socket, int(c.statuses.size()))) statuses.push_back(reply.status);
     EXPECT_EQ(statuses, c.statuses);
-    if (c.statuses.back() == 413) EXPECT_TRUE(closedByServer(*socket));
+    if (c.statuses.back() == 413) {
+      EXPECT_TRUE(closedByServer(*socket));
+    }
   }
 }
 
