@@ -15,8 +15,7 @@
 source "$(dirname "$0")/lib.sh"
 app=$1
 e2e_start "$2"
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 ulimit -c 0
 work=$E2E_HOME/work
 mkdir -p "$work"

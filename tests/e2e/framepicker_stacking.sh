@@ -17,8 +17,7 @@ e2e_private_paths "$@"
 app=$1
 e2e_start "$2"
 here=$(cd "$(dirname "$0")" && pwd)
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 export LD_LIBRARY_PATH=$standin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
 # A device whose picture is the screen's own size (no warning in the frame).

@@ -11,8 +11,7 @@ app=$1
 resources=$(cd "$3" && pwd)
 standin_tool=$4
 e2e_start "$2"
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 
 root=$E2E_HOME/program
 mkdir -p "$root/bin" "$root/Resources" "$E2E_HOME/images"

@@ -34,6 +34,14 @@ e2e_private_paths() {
   done
 }
 
+# e2e_standin APP: sets `standin` to the folder of the stand-in hidapi library
+# built beside APP's bin folder, through which the programs meet emulated
+# devices; the run fails when it is not built.
+e2e_standin() {
+  standin=$(cd "$(dirname "$1")/.." && pwd)/lib/hidapi-emulator
+  [ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+}
+
 e2e_start() {
   E2E_OUT=$1
   mkdir -p "$E2E_OUT"

@@ -11,8 +11,7 @@ source "$(dirname "$0")/lib.sh"
 app=$1
 resources=$(cd "$3" && pwd)
 e2e_start "$2"
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 
 # A program folder of its own whose resources hold one simulated device.
 root=$E2E_HOME/program

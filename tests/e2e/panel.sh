@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh"
 app=$1
 e2e_start "$2"
 here=$(cd "$(dirname "$0")" && pwd)
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 export LD_LIBRARY_PATH=$standin${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 export KORVEL_EMULATOR_CONFIG=$here/data/panel/devices.json
 

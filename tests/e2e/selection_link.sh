@@ -16,8 +16,7 @@ app=$1
 E2E_SCREENS="-screen 0 1280x1024x24 -screen 1 1024x768x24"
 e2e_start "$2"
 here=$(cd "$(dirname "$0")" && pwd)
-standin=$(cd "$(dirname "$app")/.." && pwd)/lib/hidapi-emulator
-[ -e "$standin/libhidapi-hidraw.so.0" ] || { echo "the device emulator is not built"; exit 1; }
+e2e_standin "$app"
 
 # A program tree of its own: the program beside a resource folder whose
 # Framepicker is the peer script.

@@ -58,6 +58,15 @@ qint64 statusKiB(const QByteArray& name) {
   return -1;
 }
 
+// Starts the count of the resident size's peak ("VmHWM") afresh ("5" resets
+// it) and gives the resident size now, or -1 when either cannot be had.
+qint64 residentFromNow() {
+  QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+  if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1) return -1;
+  clearRefs.close();
+  return statusKiB("VmRSS");
+}
+
 int openFiles() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size()); }
 
 std::chrono::milliseconds cpuTime() {
@@ -280,10 +289,7 @@ void floodUnread(sockaddr_in address, UnreadFlood* flood) {
 TEST_F(HttpLimitsTest, AClientThatDoesNotReadItsRepliesIsHeldBackWhileOthersAreServed) {
   constexpr auto kIdle = 1000ms;
   HTTP::Init(0, kIdle);
-  QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-  ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
-  clearRefs.close();
-  const qint64 before = statusKiB("VmRSS");
+  const qint64 before = residentFromNow();
   ASSERT_GT(before, 0);
 
   UnreadFlood flood;
@@ -355,11 +361,8 @@ TEST_F(HttpLimitsTest, AHugePostRaisesTheResidentSizeByLessThanAMebibyteAndGets4
   HTTP::Init(0);
   std::fill(std::begin(hugeChunk), std::end(hugeChunk), 'a');
   for (const char* path : {"/tavi", "/other"}) {
-    // The peak of the resident size counts from here ("5" resets it).
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
-    clearRefs.close();
-    const qint64 before = statusKiB("VmRSS");
+    // The peak of the resident size counts from here.
+    const qint64 before = residentFromNow();
     ASSERT_GT(before, 0);
     HugePost post;
     std::thread client(postHuge, endpointAddress(), path, &post);
