@@ -35,6 +35,12 @@ void makePrivateHome() {
     qputenv(var, sub.toUtf8());
   }
   QDir().mkpath(QDir(folder).filePath(QStringLiteral("work")));
+  // What the code under test keeps in the temporary folder for the program's
+  // run (an extracted co-processor image) goes with the home: a fuzzer ends
+  // without the program's own clean-up.
+  const QString temporary = QDir(folder).filePath(QStringLiteral("tmp"));
+  QDir().mkpath(temporary);
+  qputenv("TMPDIR", QFile::encodeName(temporary));
   qputenv("HOME", folder.toUtf8());
   home() = folder;
 }
