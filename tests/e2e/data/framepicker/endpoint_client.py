@@ -41,6 +41,38 @@ def status_kib(pid, name):
     return -1
 
 
+class ResidentWatch:
+    """The program's resident size from now to its peak: the kernel's own peak,
+    counted afresh ("5" resets it), or where that is not allowed, samples taken
+    every `every` seconds until stop()."""
+
+    def __init__(self, pid, every):
+        self.pid = pid
+        self.peak_field = None
+        try:
+            with open("/proc/%d/clear_refs" % pid, "w") as clear:
+                clear.write("5")
+            self.peak_field = "VmHWM"
+        except OSError:
+            pass
+        self.before = status_kib(pid, "VmRSS")
+        self.samples = [self.before]
+        self.done = threading.Event()
+        self.sampler = threading.Thread(target=self.sample, args=(every,))
+        self.sampler.start()
+
+    def sample(self, every):
+        while not self.done.is_set():
+            self.samples.append(status_kib(self.pid, "VmRSS"))
+            time.sleep(every)
+
+    def stop(self):
+        """The peak, in KiB."""
+        self.done.set()
+        self.sampler.join()
+        return status_kib(self.pid, self.peak_field) if self.peak_field else max(self.samples)
+
+
 def reply_status(sock, timeout):
     """The status code of the reply on the socket, or 0 when none comes in time."""
     sock.settimeout(timeout)
@@ -58,25 +90,8 @@ def reply_status(sock, timeout):
 
 
 def huge(pid, path):
-    # The peak of the resident size counts from here ("5" resets it); where
-    # that is not allowed, samples taken during the transfer stand in for it.
-    try:
-        with open("/proc/%d/clear_refs" % pid, "w") as clear:
-            clear.write("5")
-        peak_field = "VmHWM"
-    except OSError:
-        peak_field = None
-    before = status_kib(pid, "VmRSS")
-    samples = [before]
-    done = threading.Event()
-
-    def sample():
-        while not done.is_set():
-            samples.append(status_kib(pid, "VmRSS"))
-            time.sleep(0.005)
-
-    sampler = threading.Thread(target=sample)
-    sampler.start()
+    resident = ResidentWatch(pid, 0.005)
+    before = resident.before
     sock = connect()
     sock.sendall(b"POST %s HTTP/1.1\r\nHost: localhost\r\nContent-Length: %d\r\n\r\n" % (path.encode(), HUGE_BYTES))
     chunk = b"a" * (1 << 20)
@@ -88,9 +103,7 @@ def huge(pid, path):
         pass
     status = reply_status(sock, 5)
     sock.close()
-    done.set()
-    sampler.join()
-    peak = status_kib(pid, peak_field) if peak_field else max(samples)
+    peak = resident.stop()
     print("status %d, %d KiB sent, resident %d KiB before, %d KiB at the peak" % (status, sent >> 10, before, peak))
     if status != 413:
         fail("the reply was %d, not 413" % status)
@@ -178,16 +191,6 @@ def flood(pid):
         fail("the request was not answered at once")
 
 
-def reset_peak(pid):
-    """Starts the peak of the resident size afresh; False where that is not allowed."""
-    try:
-        with open("/proc/%d/clear_refs" % pid, "w") as clear:
-            clear.write("5")
-        return True
-    except OSError:
-        return False
-
-
 def replies(sock, count, timeout):
     """The status codes of up to count replies read one after another."""
     sock.settimeout(timeout)
@@ -222,9 +225,8 @@ def replies(sock, count, timeout):
 
 
 def unread(pid):
-    peak_field = "VmHWM" if reset_peak(pid) else None
-    before = status_kib(pid, "VmRSS")
-    samples = [before]
+    resident = ResidentWatch(pid, 0.05)
+    before = resident.before
     done = threading.Event()
     flood = {"connections": 0, "held": False}
 
@@ -253,14 +255,8 @@ def unread(pid):
                 pass
             sock.close()
 
-    def sample():
-        while not done.is_set():
-            samples.append(status_kib(pid, "VmRSS"))
-            time.sleep(0.05)
-
-    threads = [threading.Thread(target=pipeline), threading.Thread(target=sample)]
-    for thread in threads:
-        thread.start()
+    client = threading.Thread(target=pipeline)
+    client.start()
     start = time.monotonic()
     asked = 0
     slow = []
@@ -276,9 +272,8 @@ def unread(pid):
             slow.append("%d after %.1f s" % (status, took))
         time.sleep(0.5)
     done.set()
-    for thread in threads:
-        thread.join()
-    peak = status_kib(pid, peak_field) if peak_field else max(samples)
+    client.join()
+    peak = resident.stop()
     print("%d requests answered beside it, %d not at once; %d connections of the unread client, its sending held "
           "back: %s; resident %d KiB before, %d KiB at the peak"
           % (asked, len(slow), flood["connections"], flood["held"], before, peak))
