@@ -3,118 +3,16 @@
 // leaving; the scans, which see the bus, do.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-#include <functional>
-#include <memory>
-
-#include "AppTestSupport.h"
-#include "Bus.h"
+#include "EmulatedApp.h"
 #include "EmulatorTestSupport.h"
-#include "InProcessBackend.h"
-#include "app/KVListBox.h"
-#include "app/MainWindow.h"
-#include "core/HalvCore.h"
-#include "core/MenuEnhancer.h"
-#include "core/PrefManager.h"
-#include "platform/Screens.h"
-#include "support/LogCapture.h"
 
 namespace {
 
-// Scans are 500 idle ticks apart; with a device in steady refresh a scan
-// period spans many more ticks, since ticks with an answer outstanding do not
-// count.
-constexpr int kDiscoveryTicks = 20000;
+using emulatedapp::bootloaderDevice;
+using emulatedapp::kDiscoveryTicks;
 const QString kSerial = QStringLiteral("S123");
 
-// The bus as the program's HID layer, counting the scans.
-class CountingBackend : public emulator::InProcessBackend {
- public:
-  using InProcessBackend::InProcessBackend;
-  std::vector<HidDeviceInfo> enumerate() override {
-    ++scans;
-    return InProcessBackend::enumerate();
-  }
-  int scans = 0;
-};
-
-emulator::DeviceConfig bootloaderDevice() {
-  emulator::DeviceConfig config = emulator::testing::twoMenuDevice();
-  config.label = "Boot";
-  // It stays in its bootloader until it is told otherwise.
-  config.bootloaderTime = -1;
-  return config;
-}
-
-struct BootloaderDiscovery : ::testing::Test {
-  BootloaderDiscovery() : backend(bus) {
-    PrefManager::InitPrefs(QStringLiteral("bootloader-discovery-tests"));
-    Screens::setFake(QVector<Screens::Screen>{{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1050)}});
-    App* app = theApp();
-    previousCache = app->cacheFolderItem;
-    app->cacheFolderItem = cache.path();
-    MenuEnhancer::Init(app->menuNameIconMap());
-    window = std::make_unique<MainWindow>();
-    app->mainWin = window.get();
-    app->KVDetectionEnable();
-    HalvCore::logLevel = 0;
-  }
-  ~BootloaderDiscovery() override {
-    App* app = theApp();
-    app->DestroyKVList();
-    app->mainWin = nullptr;
-    window.reset();
-    app->cacheFolderItem = previousCache;
-    Screens::setFake(std::nullopt);
-  }
-
-  void step() {
-    ++tick;
-    bus.setHostTick(tick);
-    theApp()->USBCommManager();
-  }
-  bool runUntil(const std::function<bool()>& done, int maxTicks) {
-    for (int i = 0; i < maxTicks; ++i) {
-      step();
-      if (done()) return true;
-    }
-    return false;
-  }
-  // Runs until the next scan has been made.
-  bool nextScan() {
-    const int before = backend.scans;
-    return runUntil([&] { return backend.scans > before; }, kDiscoveryTicks);
-  }
-  std::shared_ptr<Korvel> bootloader() const {
-    for (const auto& kv : theApp()->connectedKorvels)
-      if (kv->kboot) return kv;
-    return nullptr;
-  }
-  std::shared_ptr<Korvel> bySerial(const QString& serial) const {
-    for (const auto& kv : theApp()->connectedKorvels)
-      if (kv->serialNumber == serial) return kv;
-    return nullptr;
-  }
-  // The names of the devices the list's rows stand for.
-  QStringList rows() const {
-    QStringList names;
-    for (int row = 0; row < window->KVListBox->RowCount(); ++row) {
-      const std::shared_ptr<Korvel> kv = theApp()->GetKVByID(window->KVListBox->RowTag(row));
-      names.append(kv ? kv->name : QStringLiteral("(gone)"));
-    }
-    names.sort();
-    return names;
-  }
-
-  RegistryReset reset;
-  LogCapture log;
-  emulator::Bus bus;
-  CountingBackend backend;
-  std::unique_ptr<MainWindow> window;
-  emulator::Time tick = 0;
-  QTemporaryDir cache;
-  QString previousCache;
-};
+struct BootloaderDiscovery : ::testing::Test, emulatedapp::EmulatedApp {};
 
 // Unplugged, the bootloader device leaves the registry and the list at the
 // next scan, as a lost device does; the device beside it, whose link is open,

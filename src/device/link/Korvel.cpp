@@ -182,15 +182,22 @@ void Korvel::Close(bool removeFromRegistry) {
   messageQueue.clear();
   messageAwaitsAnswer.clear();
 
-  for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
-    host.EnableToolItem(QString::fromLatin1(item), false);
+  // The toolbar's and menu bar's device items act on the selected device:
+  // another device going leaves them to it. With no device selected (the
+  // list being torn down) they serve nothing.
+  const std::shared_ptr<Korvel> selected = host.SelectedKV();
+  if (!selected || selected == self) {
+    for (const char* item : {"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"}) {
+      host.EnableToolItem(QString::fromLatin1(item), false);
+    }
+    host.EnableMenuItem(QStringLiteral("MI_ShowFramepicker"), false);
+    host.EnableMenuItem(QStringLiteral("MI_OpenConsoleWin"), false);
   }
-  // The menu bar's device items follow the device's life.
-  host.EnableMenuItem(QStringLiteral("MI_ShowFramepicker"), false);
-  host.EnableMenuItem(QStringLiteral("MI_OpenConsoleWin"), false);
 
-  if (myTavi) {
-    if (self && host.ActiveTavi() == self) host.QuitSelectionHelperApp();
+  // The switch tells whether Framepicker is shown; only the device it serves
+  // takes it down.
+  if (myTavi && self && host.ActiveTavi() == self) {
+    host.QuitSelectionHelperApp();
     host.SetScreenSelectCaption(QStringLiteral("Show Selection"));
   }
 

@@ -14,6 +14,7 @@
 #include "device/link/Tavi.h"
 #include "firmware/ProgramFirmware.h"
 #include "selection_link/FramepickerIPC.h"
+#include "support/FramepickerStandIn.h"
 
 namespace linktest {
 namespace {
@@ -158,34 +159,47 @@ TEST_F(Lifecycle, CloseDropsTheQueueAndTheOwedAnswers) {
   }
 }
 
-// Closing a screen-selection device puts the Framepicker items back to
-// "Show Selection" and disables the device items; a device without
-// screen selection leaves the caption alone.
-TEST_F(Lifecycle, CloseResetsTheScreenSelectionItems) {
+// Closing the device Framepicker serves puts the Framepicker items back to
+// "Show Selection"; any other device, with or without a screen selection,
+// leaves the caption alone. With no device selected, every close disables
+// the device items.
+TEST_F(Lifecycle, CloseResetsTheScreenSelectionItemsOnlyForTheServedDevice) {
   MainWindow window;
   theApp()->mainWin = &window;
   QAction* button = HalvCoreGUI::GetToolButton(window.myToolbar, QStringLiteral("ScreenSelectTB"));
   QAction* menuItem = MainMenu::Item(QStringLiteral("MI_ShowFramepicker"));
   ASSERT_TRUE(button);
   ASSERT_TRUE(menuItem);
-  for (const bool withTavi : {false, true}) {
-    SCOPED_TRACE(withTavi);
+  const struct {
+    bool withTavi;
+    bool served;
+    const char* caption;
+  } cases[] = {
+      {false, false, "Hide Selection"},
+      {true, false, "Hide Selection"},
+      {true, true, "Show Selection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tavi " << c.withTavi << ", served " << c.served);
     LogCapture log;
     button->setText(QStringLiteral("Hide Selection"));
     menuItem->setText(QStringLiteral("Hide Selection"));
     menuItem->setEnabled(true);
     MainMenu::Item(QStringLiteral("MI_OpenConsoleWin"))->setEnabled(true);
-    LinkDriver link(withTavi ? fullDevice() : bareDevice());
+    LinkDriver link(c.withTavi ? fullDevice() : bareDevice());
     link.start();
     ASSERT_TRUE(link.runUntilState(Korvel::kStateAskMenuCount, 500));
-    EXPECT_EQ(static_cast<bool>(link.kv->myTavi), withTavi);
+    EXPECT_EQ(static_cast<bool>(link.kv->myTavi), c.withTavi);
+    // The stop that goes with it reaches only a stand-in Framepicker.
+    FramepickerStandIn framepicker;
+    if (c.served) FramepickerIPC::activeTavi = link.kv;
     link.kv->Close(false);
-    const QString expected = withTavi ? QStringLiteral("Show Selection") : QStringLiteral("Hide Selection");
-    EXPECT_EQ(button->text(), expected);
-    EXPECT_EQ(menuItem->text(), expected);
+    EXPECT_EQ(button->text(), c.caption);
+    EXPECT_EQ(menuItem->text(), c.caption);
     EXPECT_FALSE(menuItem->isEnabled());
     EXPECT_FALSE(MainMenu::Item(QStringLiteral("MI_OpenConsoleWin"))->isEnabled());
     EXPECT_FALSE(button->isEnabled());
+    FramepickerIPC::activeTavi.reset();
   }
   theApp()->mainWin = nullptr;
 }
