@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QToolButton>
 
 #include "EmulatedApp.h"
 #include "app/MainMenu.h"
 #include "app/MainToolbar.h"
 #include "core/HalvCoreGUI.h"
 #include "device/interface/MenuContainer.h"
-#include "device/link/Tavi.h"
 #include "selection_link/FramepickerIPC.h"
 #include "selection_link/FramepickerPeer.h"
 #include "support/FramepickerStandIn.h"
@@ -25,26 +23,26 @@ const QString kTaviDesk = QStringLiteral("S100");
 const QString kStudioA = QStringLiteral("S200");
 const QString kStudioB = QStringLiteral("S300");
 
-emulator::DeviceConfig namedDevice(const char* name, const char* serial, bool screenSelection) {
+emulator::DeviceConfig namedDevice(const char* name, const QString& serial, bool screenSelection) {
   emulator::DeviceConfig config = emulator::testing::twoMenuDevice();
   config.label = name;
   config.description.name = name;
-  config.description.serialNumber = serial;
+  config.description.serialNumber = serial.toStdString();
   if (screenSelection) config.tavi = emulator::TaviState{};
   return config;
 }
 
 // The toolbar's device items.
 const QStringList kToolItems{"SaveSettings", "LoadSettings", "ScreenSelectTB", "Info"};
-const std::string kAllToolItems = "SaveSettings LoadSettings ScreenSelectTB Info";
+const std::string kAllToolItems = kToolItems.join(' ').toStdString();
 
 // Tavi Desk and Studio B have a screen selection, Studio A has none, and a
 // fourth device waits in its bootloader.
 struct ThreeDevicesAndABootloader : emulatedapp::EmulatedApp {
   ThreeDevicesAndABootloader() {
-    bus.add(namedDevice("Tavi Desk", "S100", true));
-    bus.add(namedDevice("Studio A", "S200", false));
-    bus.add(namedDevice("Studio B", "S300", true));
+    bus.add(namedDevice("Tavi Desk", kTaviDesk, true));
+    bus.add(namedDevice("Studio A", kStudioA, false));
+    bus.add(namedDevice("Studio B", kStudioB, true));
     bus.add(bootloaderDevice(), -1).plugIn(0, emulator::Mode::Bootloader);
     window->show();
   }
